@@ -1,0 +1,27 @@
+// The driver: command line, start-up, try loop and report.
+#pragma once
+
+#include <cstdint>
+#include <sys/times.h>
+
+extern int32_t max_tries; // tries are numbered 0 to max_tries
+extern int32_t max_flips; // step limit of one try
+
+// The whole program; returns the exit status.
+int run_solver(int argc, char** argv);
+
+// The seed as "%d" takes it: leading blanks, an optional sign, digits, the
+// rest ignored. False when no integer begins the text or it leaves 32 bits.
+bool parse_seed(const char* text, int32_t& seed);
+
+// Tries 0 .. tries_limit, each init() then local_search(flips_limit); stops
+// at the first try that satisfies every clause. Returns that try's number
+// (tries_limit + 1 when none did).
+int32_t run_tries(int32_t tries_limit, int32_t flips_limit);
+
+// Solving time in seconds from two samples of the process's CPU time.
+double solve_seconds(const tms& start, const tms& end);
+
+// Status line and, for a checked solution, value, step and time lines; the
+// diagnostic and "Sorry, something is wrong." when the check fails.
+void report(int32_t tries, double seconds);

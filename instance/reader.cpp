@@ -1,0 +1,199 @@
+#include "instance/reader.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "instance/scanner.hpp"
+
+int32_t temp_lit[MAX_VARS];
+int32_t first_empty_clause = -1;
+int64_t first_empty_clause_line = 0;
+
+namespace {
+
+constexpr int32_t max_accepted_vars = MAX_VARS - 1;
+constexpr int32_t max_accepted_clauses = MAX_CLAUSES - 1;
+
+std::string where(const char* name, int64_t line) {
+    return std::string("error: ") + name + ":" + std::to_string(line) + ": ";
+}
+
+// The problem line is taken as "%s %s %d %d" would take it: two words of
+// any length that are never looked at, then two decimal counts. A count
+// that cannot be converted keeps the value 0; one beyond the 32-bit range
+// is taken as too large, which the capacity check then refuses.
+struct problem_counts {
+    int64_t vars = 0;
+    int64_t clauses = 0;
+};
+
+problem_counts parse_problem_line(const std::string& line) {
+    problem_counts counts;
+    size_t i = 0, n = line.size();
+    auto skip_blanks = [&] { while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i; };
+    auto word = [&] {
+        skip_blanks();
+        size_t start = i;
+        while (i < n && !is_blank(static_cast<unsigned char>(line[i]))) ++i;
+        return i > start;
+    };
+    auto number = [&](int64_t& out) {
+        skip_blanks();
+        size_t j = i;
+        bool negative = false;
+        if (j < n && (line[j] == '-' || line[j] == '+')) negative = line[j++] == '-';
+        if (j >= n || line[j] < '0' || line[j] > '9') return false;
+        int64_t value = 0;
+        while (j < n && line[j] >= '0' && line[j] <= '9') {
+            if (value <= int64_t{1} << 40) value = value * 10 + (line[j] - '0');
+            ++j;
+        }
+        i = j;
+        out = negative ? -value : value;
+        return true;
+    };
+    if (word() && word() && number(counts.vars)) number(counts.clauses);
+    return counts;
+}
+
+std::string describe_byte(int c) {
+    if (c > ' ' && c < 127) return std::string("'") + static_cast<char>(c) + "'";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "byte 0x%02x", c);
+    return hex;
+}
+
+read_status fail(std::string& message, std::string text) {
+    message = std::move(text);
+    free_memory();
+    return read_status::malformed;
+}
+
+} // namespace
+
+read_status read_formula(input_source& src, const char* name, std::string& message) {
+    scanner s;
+    scanner_open(s, &src);
+    struct closer {
+        scanner& s;
+        ~closer() { scanner_close(s); }
+    } close_on_return{s};
+
+    num_vars = 0;
+    num_clauses = 0;
+    first_empty_clause = -1;
+    first_empty_clause_line = 0;
+
+    // Everything up to the first line that begins with p is skipped whole.
+    std::string line;
+    for (;;) {
+        int c = scanner_peek(s);
+        if (c < 0) {
+            if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+            return fail(message, std::string("error: ") + name + ": no problem line (p cnf VARIABLES CLAUSES)");
+        }
+        if (c == 'p') break;
+        scanner_skip_line(s);
+    }
+    int64_t problem_line = s.line;
+    scanner_take_line(s, line);
+    problem_counts counts = parse_problem_line(line);
+
+    if (counts.vars > max_accepted_vars || counts.clauses > max_accepted_clauses) {
+        message = capacity_message;
+        return read_status::over_capacity;
+    }
+    if (counts.vars < 0 || counts.clauses < 0)
+        return fail(message, where(name, problem_line) + "negative count in the problem line");
+    num_vars = static_cast<int32_t>(counts.vars);
+    num_clauses = static_cast<int32_t>(counts.clauses);
+
+    for (int32_t v = 1; v <= num_vars; ++v) var_lit_count[v] = 0;
+    min_clause_len = num_vars;
+    max_clause_len = 0;
+    int64_t total_lits = 0;
+
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        int32_t count = 0;
+        for (;;) {
+            int32_t lit;
+            int_scan got = scanner_next_int(s, lit);
+            if (got != int_scan::ok) {
+                if (got == int_scan::end) {
+                    if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+                    if (count > 0)
+                        return fail(message, where(name, s.line) + "file ends inside clause " + std::to_string(c) +
+                                                 " (" + std::to_string(num_clauses) + " clauses announced)");
+                    return fail(message, where(name, s.line) + "file ends after " + std::to_string(c) + " of " +
+                                             std::to_string(num_clauses) + " announced clauses");
+                }
+                if (got == int_scan::overflow)
+                    return fail(message, where(name, s.line) + "literal outside the 32-bit range");
+                return fail(message,
+                            where(name, s.line) + "expected a literal or 0, found " + describe_byte(scanner_peek(s)));
+            }
+            if (lit == 0) break;
+            int64_t var = lit < 0 ? -int64_t{lit} : lit;
+            if (var > num_vars)
+                return fail(message, where(name, s.line) + "variable " + std::to_string(var) + " out of range 1 to " +
+                                         std::to_string(num_vars));
+            if (count == MAX_VARS)
+                return fail(message, where(name, s.line) + "clause " + std::to_string(c) + " has more than " +
+                                         std::to_string(MAX_VARS) + " literals");
+            temp_lit[count++] = lit;
+        }
+
+        lit_entry* list = store_clause_block(count + 1);
+        if (list == nullptr) return fail(message, std::string("error: ") + name + ": out of memory");
+        clause_lit[c] = list;
+        clause_lit_count[c] = count;
+        for (int32_t k = 0; k < count; ++k) {
+            int32_t lit = temp_lit[k];
+            int32_t var = lit < 0 ? -lit : lit;
+            list[k] = lit_entry{c, var, lit > 0 ? 1 : 0};
+            ++var_lit_count[var];
+        }
+        list[count] = lit_entry{-1, 0, 0};
+        total_lits += count;
+        if (count > max_clause_len) max_clause_len = count;
+        if (count < min_clause_len) min_clause_len = count;
+        if (count == 0 && first_empty_clause < 0) {
+            first_empty_clause = c;
+            first_empty_clause_line = s.line;
+        }
+    }
+    // Whatever follows the last announced clause is never read.
+
+    int64_t var_entries = total_lits;
+    for (int32_t v = 1; v <= num_vars; ++v)
+        if (var_lit_count[v] > 0) ++var_entries;
+    if (!store_var_blocks(var_entries)) return fail(message, std::string("error: ") + name + ": out of memory");
+    for (int32_t v = 1; v <= num_vars; ++v) var_lit_count[v] = 0;
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        const lit_entry* list = clause_lit[c];
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            int32_t var = list[k].var_index;
+            var_lit[var][var_lit_count[var]++] = list[k];
+        }
+    }
+    for (int32_t v = 1; v <= num_vars; ++v)
+        if (var_lit_count[v] > 0) var_lit[v][var_lit_count[v]] = lit_entry{-1, 0, 0};
+
+    if (!build_neighbor_relation()) return fail(message, std::string("error: ") + name + ": out of memory");
+    probtype = classify(min_clause_len, max_clause_len);
+    return read_status::ok;
+}
+
+bool build_instance(const char* path) {
+    input_source src;
+    if (!open_source(src, path)) return false;
+    std::string message;
+    read_status status = read_formula(src, path, message);
+    close_source(src);
+    if (status != read_status::ok) {
+        std::printf("%s\n", message.c_str());
+        std::fflush(stdout);
+        std::exit(255);
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+// Debug check of the search state: recomputes every count, satisfier,
+// score, secondary score and set membership from the assignment and the
+// weights alone, and compares with what the incremental updates kept.
+// Meant for formulas without repeated variables in a clause, where the
+// identities are exact. Slow; never called by the solver itself.
+#pragma once
+
+#include <string>
+
+struct state_check_options {
+    bool candidates_positive = true; // every candidate has score > 0 (true right after a flip)
+    bool weight_sum = false;         // sum of weights = num_clauses * ave_weight + delta_total_weight
+};
+
+// Empty when everything agrees, else a description of the first mismatch.
+std::string check_search_state(const state_check_options& options = {});

@@ -1,0 +1,45 @@
+#include <cassert>
+#include <cstdlib>
+
+#include "search/loop.hpp"
+#include "search/pick.hpp"
+#include "search/state.hpp"
+
+namespace {
+
+// Greater score, then smaller stamp; strict, so on a full tie the earlier
+// position stays.
+inline bool better(int32_t v, int32_t best) {
+    return score[v] > score[best] || (score[v] == score[best] && time_stamp[v] < time_stamp[best]);
+}
+
+} // namespace
+
+int32_t pick_var_3SAT() {
+    if (goodvar_stack_fill_pointer > 0) {
+        int32_t best = goodvar_stack[0];
+        for (int32_t i = 1; i < goodvar_stack_fill_pointer; ++i)
+            if (better(goodvar_stack[i], best)) best = goodvar_stack[i];
+        return best;
+    }
+
+    // Aspiration: only a variable scoring above ave_weight qualifies, and a
+    // later entry can win only with a score at least that high.
+    int32_t i = 0;
+    while (i < unsatvar_stack_fill_pointer && score[unsatvar_stack[i]] <= ave_weight) ++i;
+    if (i < unsatvar_stack_fill_pointer) {
+        int32_t best = unsatvar_stack[i];
+        for (++i; i < unsatvar_stack_fill_pointer; ++i)
+            if (better(unsatvar_stack[i], best)) best = unsatvar_stack[i];
+        return best;
+    }
+
+    update_clause_weights();
+    const int32_t c = unsat_stack[rand() % unsat_stack_fill_pointer];
+    assert(clause_lit_count[c] > 0 && "formulas with an empty clause never reach the search");
+    const lit_entry* lits = clause_lit[c];
+    int32_t best = lits[0].var_index;
+    for (int32_t k = 1; k < clause_lit_count[c]; ++k)
+        if (time_stamp[lits[k].var_index] < time_stamp[best]) best = lits[k].var_index;
+    return best;
+}

@@ -1,0 +1,82 @@
+// The search state of one try: assignment, clause counts and weights,
+// variable scores, ages and flags, and the three dense sets. Rebuilt by
+// init() at the start of every try, then kept up to date incrementally by
+// the flips and the weighting steps.
+//
+// Score identity: score[x] = sum of clause_weight over x's entries in clauses
+// with sat_count 0, minus the sum over x's true entries in clauses with
+// sat_count 1. Secondary identity (long-clause strategy only): pscore[x] =
+// x's false entries in clauses with sat_count 1, minus x's true entries in
+// clauses with sat_count 2. Both are exact for clauses without repeated
+// variables.
+//
+// Dense sets append at the fill pointer and remove by moving the last member
+// into the freed slot. Positions are behaviour: the variable choice breaks
+// ties by position and draws random clauses by position.
+#pragma once
+
+#include <cstdint>
+
+#include "instance/store.hpp"
+
+// Per variable (index 1 to num_vars; entry 0 stays 0).
+extern int32_t cur_soln[MAX_VARS];                 // current value, 0 or 1
+extern int32_t score[MAX_VARS];                    // weighted make minus break
+extern int32_t pscore[MAX_VARS];                   // unweighted secondary score; 0 unless probtype is 1 or 2
+extern int32_t time_stamp[MAX_VARS];               // step of the last flip in this try, 0 if none
+extern int32_t conf_change[MAX_VARS];              // 1 after init and after a neighbour's flip, 0 after its own
+extern int32_t unsat_app_count[MAX_VARS];          // entries in clauses with sat_count 0
+extern int32_t index_in_unsatvar_stack[MAX_VARS];  // position in unsatvar_stack while a member
+extern int32_t already_in_goodvar_stack[MAX_VARS]; // 1 exactly while in goodvar_stack
+extern int32_t unsatvar_stack[MAX_VARS];           // variables with unsat_app_count > 0
+extern int32_t goodvar_stack[MAX_VARS];            // candidates; every member has score > 0 after a flip
+
+// Per clause (index 0 to num_clauses - 1).
+extern int32_t sat_count[MAX_CLAUSES];            // true literals, repeats counted
+extern int32_t sat_var[MAX_CLAUSES];              // exact when sat_count is 1 (and 2 under the long-clause strategy)
+extern int32_t sat_var2[MAX_CLAUSES];             // the other true variable when sat_count is 2 (long-clause only)
+extern int32_t clause_weight[MAX_CLAUSES];        // at least 1; 1 at the start of every try
+extern int32_t index_in_unsat_stack[MAX_CLAUSES]; // position in unsat_stack while a member
+extern int32_t unsat_stack[MAX_CLAUSES];          // clauses with sat_count 0
+
+extern int32_t unsat_stack_fill_pointer;    // 0 means the assignment satisfies the formula
+extern int32_t unsatvar_stack_fill_pointer;
+extern int32_t goodvar_stack_fill_pointer;
+extern int32_t ave_weight;                  // integer average weight (threshold scheme); 1 at every try start
+
+// Starts a try: weights back to 1, a fresh assignment from exactly num_vars
+// draws (one per variable, ascending), and every count, score, set and flag
+// derived from it. The candidate set then holds exactly the variables with
+// positive score, ascending.
+void init();
+
+// Dense-set operations. Inline: they sit on the flip's hot path.
+inline void push_unsat_clause(int32_t c) {
+    index_in_unsat_stack[c] = unsat_stack_fill_pointer;
+    unsat_stack[unsat_stack_fill_pointer++] = c;
+}
+inline void pop_unsat_clause(int32_t c) {
+    int32_t last = unsat_stack[--unsat_stack_fill_pointer];
+    int32_t pos = index_in_unsat_stack[c];
+    unsat_stack[pos] = last;
+    index_in_unsat_stack[last] = pos;
+}
+inline void push_unsat_var(int32_t v) {
+    index_in_unsatvar_stack[v] = unsatvar_stack_fill_pointer;
+    unsatvar_stack[unsatvar_stack_fill_pointer++] = v;
+}
+inline void pop_unsat_var(int32_t v) {
+    int32_t last = unsatvar_stack[--unsatvar_stack_fill_pointer];
+    int32_t pos = index_in_unsatvar_stack[v];
+    unsatvar_stack[pos] = last;
+    index_in_unsatvar_stack[last] = pos;
+}
+// Callers push only variables whose flag is 0.
+inline void push_goodvar(int32_t v) {
+    goodvar_stack[goodvar_stack_fill_pointer++] = v;
+    already_in_goodvar_stack[v] = 1;
+}
+// The weighting steps' rule for letting a variable into the candidate set.
+inline void push_goodvar_if_eligible(int32_t v) {
+    if (score[v] > 0 && conf_change[v] == 1 && already_in_goodvar_stack[v] == 0) push_goodvar(v);
+}

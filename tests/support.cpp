@@ -1,0 +1,95 @@
+#include "tests/support.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "instance/source.hpp"
+#include "instance/store.hpp"
+
+namespace test_support {
+
+read_status load(const std::string& text, std::string* message) {
+    free_memory();
+    input_source src;
+    open_memory_source(src, text.data(), static_cast<int64_t>(text.size()));
+    std::string msg;
+    read_status status = read_formula(src, "test.cnf", msg);
+    close_source(src);
+    if (message != nullptr) *message = msg;
+    return status;
+}
+
+std::string temp_file(const std::string& text, const std::string& suffix) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/brennik-test-XXXXXX" + suffix;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return name.data();
+}
+
+namespace {
+std::string slurp(int fd) {
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+} // namespace
+
+run_result run_brennik(const std::vector<std::string>& args) {
+    std::string out_path = temp_file("", ".out"), err_path = temp_file("", ".err");
+    run_result result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        std::string bin = BRENNIK_BIN;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int fd = open(out_path.c_str(), O_RDONLY);
+    result.out = slurp(fd);
+    close(fd);
+    fd = open(err_path.c_str(), O_RDONLY);
+    result.err = slurp(fd);
+    close(fd);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) result.lines.push_back(line);
+    return result;
+}
+
+std::string bench_dir() { return BRENNIK_BENCH_DIR; }
+
+} // namespace test_support

@@ -1,0 +1,50 @@
+#include "weighting/threshold.hpp"
+
+#include "search/state.hpp"
+
+int32_t delta_total_weight = 0;
+int32_t threshold = 0;
+int32_t scale_ave = 0;
+float p_scale = 0.3f;
+
+void update_clause_weights_3sat() {
+    const int32_t u = unsat_stack_fill_pointer;
+    for (int32_t i = 0; i < u; ++i) ++clause_weight[unsat_stack[i]];
+
+    // Only unsatisfied clauses gained weight, so each score grows by the
+    // variable's number of entries in them; no break changes.
+    for (int32_t i = 0; i < unsatvar_stack_fill_pointer; ++i) {
+        int32_t v = unsatvar_stack[i];
+        score[v] += unsat_app_count[v];
+        push_goodvar_if_eligible(v);
+    }
+
+    delta_total_weight += u;
+    if (delta_total_weight >= num_clauses) {
+        delta_total_weight -= num_clauses;
+        ++ave_weight;
+        if (ave_weight > threshold) smooth_clause_weights_3sat();
+    }
+}
+
+// Leaves the candidate set untouched: a member whose rebuilt score is not
+// positive stays until the next flip's clean-up, and a variable whose score
+// became positive is not added.
+void smooth_clause_weights_3sat() {
+    for (int32_t v = 1; v <= num_vars; ++v) score[v] = 0;
+
+    // About num_clauses * (threshold + 1): beyond 32 bits on large formulas.
+    int64_t sum = 0;
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        int32_t w = scale_ave + scaled_by_p(clause_weight[c]);
+        clause_weight[c] = w;
+        sum += w;
+        if (sat_count[c] == 0) {
+            const lit_entry* lits = clause_lit[c];
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k) score[lits[k].var_index] += w;
+        } else if (sat_count[c] == 1) {
+            score[sat_var[c]] -= w;
+        }
+    }
+    ave_weight = static_cast<int32_t>(sum / num_clauses);
+}
