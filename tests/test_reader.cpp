@@ -1,0 +1,416 @@
+// The CNF reader: what it accepts and how it reads it (in process, whole and
+// byte by byte), and every error as the real binary reports it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "instance/reader.hpp"
+#include "instance/source.hpp"
+#include "instance/store.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using clause_list = std::vector<std::vector<int>>;
+
+// The clauses as the store holds them, rebuilt as signed literals; also
+// checks that every clause list ends with its closing entry.
+clause_list stored_clauses() {
+    clause_list out;
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        std::vector<int> lits;
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            const lit_entry& e = clause_lit[c][k];
+            EXPECT_EQ(e.clause_index, c);
+            lits.push_back(e.polarity == 1 ? e.var_index : -e.var_index);
+        }
+        EXPECT_EQ(clause_lit[c][clause_lit_count[c]].clause_index, -1);
+        EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0);
+        out.push_back(lits);
+    }
+    return out;
+}
+
+// A source that hands out at most `chunk` bytes per read, so that every
+// byte boundary of the text can fall between two reads; it fails with
+// "device gone" once `fail_at` bytes have been handed out.
+struct trickle {
+    std::string data;
+    size_t chunk = 1;
+    size_t fail_at = std::string::npos;
+    size_t pos = 0;
+};
+
+int64_t trickle_read(input_source* self, char* buf, int64_t n) {
+    auto* t = static_cast<trickle*>(self->state);
+    if (t->pos >= t->fail_at) {
+        self->error = "device gone";
+        return -1;
+    }
+    size_t k = std::min({static_cast<size_t>(n), t->chunk, t->data.size() - t->pos});
+    std::copy_n(t->data.data() + t->pos, k, buf);
+    t->pos += k;
+    return static_cast<int64_t>(k);
+}
+
+read_status load_trickled(const std::string& text, size_t chunk, std::string& message,
+                          size_t fail_at = std::string::npos) {
+    free_memory();
+    trickle t{text, chunk, fail_at};
+    input_source src;
+    src.read = trickle_read;
+    src.state = &t;
+    return read_formula(src, "test.cnf", message);
+}
+
+struct temp_cnf {
+    std::string path;
+    explicit temp_cnf(const std::string& text) : path(test_support::temp_file(text)) {}
+    ~temp_cnf() { std::remove(path.c_str()); }
+};
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// What the reader accepts.
+
+struct accepted_case {
+    std::string name;
+    std::string text;
+    int vars;
+    clause_list clauses;
+    int min_len, max_len, type;
+};
+
+std::vector<accepted_case> accepted_cases() {
+    // A line longer than any fixed line buffer: if the reader split it, the
+    // piece after the split would begin with p and pass for the problem line.
+    std::string line_1023 = "c" + std::string(1022, 'p');
+    std::string line_5000 = "x" + std::string(4999, 'p');
+    std::string long_word = "p " + std::string(3000, 'w') + " 3 1";
+    return {
+        {"junk_before_problem_line",
+         "c comment\n\nno p here 1 2 0\n p cnf 9 9 (blank before p)\n%\n0\n\t\np cnf 3 1\n1 -2 3 0\n", 3,
+         {{1, -2, 3}}, 3, 3, 0},
+        {"line_of_1023_characters", line_1023 + "\n" + line_1023 + "\np cnf 3 1\n1 -2 3 0\n", 3, {{1, -2, 3}}, 3, 3,
+         0},
+        {"line_of_5000_characters", line_5000 + "\np cnf 3 1\n1 -2 3 0\n", 3, {{1, -2, 3}}, 3, 3, 0},
+        {"second_word_not_cnf", "p knf 3 1\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"first_word_only_begins_with_p", "problem cnf 3 1\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"words_longer_than_9_characters", "p cnfcnfcnfcnfcnf 3 1\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"problem_line_of_3000_characters", long_word + "\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"counts_taken_after_two_words", "p 3 1\n", 1, {}, 1, 0, 3},
+        {"problem_line_tail_ignored", "p cnf 3 1 7 extra\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"missing_clause_count_is_0", "p cnf 5\n", 5, {}, 5, 0, 3},
+        {"missing_counts_are_0", "p cnf\n", 0, {}, 0, 0, 0},
+        {"bare_p_line", "p\n", 0, {}, 0, 0, 0},
+        {"no_variables_no_clauses", "p cnf 0 0\n", 0, {}, 0, 0, 0},
+        {"problem_line_without_line_break", "p cnf 0 0", 0, {}, 0, 0, 0},
+        {"variables_without_clauses", "p cnf 4 0\n", 4, {}, 4, 0, 3},
+        {"clause_across_lines", "p cnf 3 2\n1\n-2\n\n3 0 -1\n 0\n", 3, {{1, -2, 3}, {-1}}, 1, 3, 3},
+        {"several_clauses_on_one_line", "p cnf 3 3\n1 2 0 -2 3 0 3 -1 0\n", 3, {{1, 2}, {-2, 3}, {3, -1}}, 2, 2, 0},
+        {"tabs_and_blanks", "p\tcnf\t3\t2\n\t1\t-3  0\v2\f0\n", 3, {{1, -3}, {2}}, 1, 2, 3},
+        {"crlf_line_endings", "c crlf\r\np cnf 3 2\r\n1 -2 0\r\n2 3 0\r\n", 3, {{1, -2}, {2, 3}}, 2, 2, 0},
+        {"plus_signs_and_leading_zeros", "p cnf 3 2\n+1 -002 0003 0 +03 -0\n", 3, {{1, -2, 3}, {3}}, 1, 3, 3},
+        {"comment_lines_between_clauses",
+         "p cnf 3 3\nc after the problem line\n1 2 0\nc between\n   c indented\n-1\nc inside a clause\n3 0\n2 0\n", 3,
+         {{1, 2}, {-1, 3}, {2}}, 1, 2, 3},
+        {"satlib_trailer_not_read", "p cnf 3 2\n1 -2 3 0\n-1 2 -3 0\n%\n0\n\n", 3, {{1, -2, 3}, {-1, 2, -3}}, 3, 3, 0},
+        {"later_clauses_not_read", "p cnf 3 1\n1 2 3 0\n4 5 0 x y z\n", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"text_right_behind_last_0_not_read", "p cnf 3 1\n1 2 3 0%junk", 3, {{1, 2, 3}}, 3, 3, 0},
+        {"empty_clause", "p cnf 2 3\n1 2 0\n0\n-1 0\n", 2, {{1, 2}, {}, {-1}}, 0, 2, 3},
+        {"repeated_and_complementary_literals_kept", "p cnf 2 1\n1 -1 1 2 0\n", 2, {{1, -1, 1, 2}}, 2, 4, 3},
+        // Clause lengths and the class.
+        {"all_units", "p cnf 3 3\n1 0\n-2 0\n3 0\n", 3, {{1}, {-2}, {3}}, 1, 1, 0},
+        {"all_length_2", "p cnf 3 2\n1 2 0\n-2 3 0\n", 3, {{1, 2}, {-2, 3}}, 2, 2, 0},
+        {"all_length_3", "p cnf 4 2\n1 2 3 0\n-2 3 4 0\n", 4, {{1, 2, 3}, {-2, 3, 4}}, 3, 3, 0},
+        {"all_length_4", "p cnf 5 2\n1 2 3 4 0\n-2 3 4 5 0\n", 5, {{1, 2, 3, 4}, {-2, 3, 4, 5}}, 4, 4, 1},
+        {"all_length_5", "p cnf 5 2\n1 2 3 4 5 0\n-1 -2 -3 -4 -5 0\n", 5,
+         {{1, 2, 3, 4, 5}, {-1, -2, -3, -4, -5}}, 5, 5, 1},
+        {"all_length_6", "p cnf 6 1\n1 2 3 4 5 6 0\n", 6, {{1, 2, 3, 4, 5, 6}}, 6, 6, 2},
+        {"all_length_7", "p cnf 7 2\n1 2 3 4 5 6 7 0\n-7 -6 -5 -4 -3 -2 -1 0\n", 7,
+         {{1, 2, 3, 4, 5, 6, 7}, {-7, -6, -5, -4, -3, -2, -1}}, 7, 7, 2},
+        {"lengths_3_and_4", "p cnf 4 2\n1 2 3 0\n1 2 3 4 0\n", 4, {{1, 2, 3}, {1, 2, 3, 4}}, 3, 4, 3},
+        {"first_clause_2_then_3", "p cnf 4 3\n1 2 0\n1 2 3 0\n2 3 4 0\n", 4, {{1, 2}, {1, 2, 3}, {2, 3, 4}}, 2, 3,
+         3},
+        // The shortest length starts at num_vars, so clauses longer than
+        // num_vars (possible only with repeats) never lower it.
+        {"clauses_longer_than_num_vars_3", "p cnf 2 2\n1 2 1 0\n-2 -1 2 0\n", 2, {{1, 2, 1}, {-2, -1, 2}}, 2, 3, 3},
+        {"clauses_longer_than_num_vars_4", "p cnf 3 1\n1 2 3 1 0\n", 3, {{1, 2, 3, 1}}, 3, 4, 3},
+        {"clauses_as_long_as_num_vars", "p cnf 3 2\n1 2 3 0\n-1 -2 -3 0\n", 3, {{1, 2, 3}, {-1, -2, -3}}, 3, 3, 0},
+    };
+}
+
+TEST(Reader, AcceptsEveryRuleWholeAndByteByByte) {
+    for (const accepted_case& t : accepted_cases()) {
+        for (size_t chunk : {size_t{0}, size_t{1}, size_t{3}}) {
+            SCOPED_TRACE(t.name + (chunk == 0 ? " (whole)" : " (chunks of " + std::to_string(chunk) + ")"));
+            std::string message;
+            read_status status = chunk == 0 ? test_support::load(t.text, &message)
+                                            : load_trickled(t.text, chunk, message);
+            ASSERT_EQ(status, read_status::ok) << message;
+            EXPECT_EQ(num_vars, t.vars);
+            EXPECT_EQ(num_clauses, static_cast<int32_t>(t.clauses.size()));
+            EXPECT_EQ(stored_clauses(), t.clauses);
+            EXPECT_EQ(min_clause_len, t.min_len);
+            EXPECT_EQ(max_clause_len, t.max_len);
+            EXPECT_EQ(probtype, t.type);
+        }
+    }
+}
+
+TEST(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
+    const std::string path = test_support::bench_dir() + "/satlib-uf-raw/uf250-1065/uf250-01.cnf";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto percent = std::find(lines.begin(), lines.end(), "%");
+    ASSERT_NE(percent, lines.end()) << "the file no longer ends with the % trailer";
+    ASSERT_NE(percent, lines.begin());
+    std::vector<int> last;
+    std::istringstream last_line(*(percent - 1));
+    for (int lit; last_line >> lit && lit != 0;) last.push_back(lit);
+
+    ASSERT_TRUE(build_instance(path.c_str()));
+    EXPECT_EQ(num_vars, 250);
+    EXPECT_EQ(num_clauses, 1065);
+    EXPECT_EQ(min_clause_len, 3);
+    EXPECT_EQ(max_clause_len, 3);
+    EXPECT_EQ(probtype, 0);
+    EXPECT_EQ(stored_clauses().back(), last);
+}
+
+TEST(Reader, ClauseLongerThanScratchArrayIsRefused) {
+    // One variable repeated: the scratch array holds MAX_VARS literals.
+    std::string text = "p cnf 1 1\n";
+    text.reserve(text.size() + 2 * (MAX_VARS + 2));
+    for (int i = 0; i < MAX_VARS + 1; ++i) text += "1 ";
+    text += "0\n";
+    std::string message;
+    EXPECT_EQ(test_support::load(text, &message), read_status::malformed);
+    EXPECT_EQ(message, "error: test.cnf:2: clause 0 has more than 2000010 literals");
+}
+
+// A failing read anywhere before the last announced clause is complete,
+// the problem line included, must not pass for the end of a shorter file.
+TEST(Reader, ReadFailureIsReportedWherever) {
+    const std::string text = "c x\np cnf 3 2\n1 2 0\n3 0\n";
+    const size_t last_zero = text.rfind('0');
+    for (size_t fail_at = 0; fail_at <= last_zero; ++fail_at) {
+        SCOPED_TRACE("read fails after " + std::to_string(fail_at) + " bytes: " +
+                     replace_all(std::string(text, 0, fail_at), "\n", "\\n"));
+        std::string message;
+        EXPECT_EQ(load_trickled(text, 1, message, fail_at), read_status::malformed);
+        EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
+    }
+    std::string message;
+    EXPECT_EQ(load_trickled(text, 1, message, last_zero + 1), read_status::ok) << message;
+}
+
+TEST(Reader, CapacityBoundsInProcess) {
+    std::string message;
+    EXPECT_EQ(test_support::load("p cnf 2000009 0\n", &message), read_status::ok) << message;
+    EXPECT_EQ(num_vars, 2000009);
+    EXPECT_EQ(test_support::load("p cnf 2000010 0\n", &message), read_status::over_capacity);
+    EXPECT_EQ(message, capacity_message);
+    EXPECT_EQ(test_support::load("p cnf 1 10000000\n", &message), read_status::over_capacity);
+    EXPECT_EQ(message, capacity_message);
+}
+
+// ---------------------------------------------------------------------------
+// Errors, through the real binary. FILE stands for the path given.
+
+struct error_case {
+    std::string name;
+    std::string text;
+    std::string line; // the one line after the banner
+};
+
+const std::string capacity_line = capacity_message;
+
+std::vector<error_case> error_cases() {
+    const std::string no_problem = "error: FILE: no problem line (p cnf VARIABLES CLAUSES)";
+    return {
+        {"empty_file", "", no_problem},
+        {"only_comments", "c one\nc two\n", no_problem},
+        {"blank_before_the_only_p", " p cnf 1 1\n1 0\n", no_problem},
+        {"too_many_variables", "p cnf 2000010 1\n1 0\n", capacity_line},
+        {"too_many_clauses", "p cnf 1 10000000\n1 0\n", capacity_line},
+        {"count_beyond_32_bits", "p cnf 99999999999 1\n", capacity_line},
+        {"capacity_checked_before_sign", "p cnf -1 10000000\n", capacity_line},
+        {"max_variables_accepted", "p cnf 2000009 1\n2000010 0\n",
+         "error: FILE:2: variable 2000010 out of range 1 to 2000009"},
+        {"max_clauses_accepted", "p cnf 1 9999999\n1 0\n", "error: FILE:3: file ends after 1 of 9999999 announced clauses"},
+        {"negative_variable_count", "c x\nc y\np cnf -1 1\n", "error: FILE:3: negative count in the problem line"},
+        {"negative_clause_count", "p cnf 3 -2\n", "error: FILE:1: negative count in the problem line"},
+        {"letter_literal", "p cnf 3 1\n1 x 0\n", "error: FILE:2: expected a literal or 0, found 'x'"},
+        {"decimal_literal", "p cnf 3 1\n1\n2.5 0\n", "error: FILE:3: expected a literal or 0, found '.'"},
+        {"lone_sign", "p cnf 3 1\n1 - 2 0\n", "error: FILE:2: expected a literal or 0, found byte 0x20"},
+        {"c_behind_a_literal", "p cnf 3 1\n1 2 c no\n0\n", "error: FILE:2: expected a literal or 0, found 'c'"},
+        {"trailer_before_the_announced_clauses", "p cnf 3 3\n1 0\n2 0\n%\n0\n",
+         "error: FILE:4: expected a literal or 0, found '%'"},
+        {"literal_overflow", "p cnf 3 1\n2147483648 0\n", "error: FILE:2: literal outside the 32-bit range"},
+        {"negative_literal_overflow", "p cnf 3 1\n1\n-2147483649 0\n",
+         "error: FILE:3: literal outside the 32-bit range"},
+        {"literal_of_30_digits", "p cnf 3 1\n999999999999999999999999999999 0\n",
+         "error: FILE:2: literal outside the 32-bit range"},
+        {"smallest_int_literal", "p cnf 3 1\n-2147483648 0\n",
+         "error: FILE:2: variable 2147483648 out of range 1 to 3"},
+        {"variable_above_count", "p cnf 3 2\n1 2 0\n-4 0\n", "error: FILE:3: variable 4 out of range 1 to 3"},
+        {"variable_with_0_variables", "p cnf 0 1\n1 0\n", "error: FILE:2: variable 1 out of range 1 to 0"},
+        {"eof_inside_clause", "p cnf 3 1\n1 2", "error: FILE:2: file ends inside clause 0 (1 clauses announced)"},
+        {"eof_inside_clause_after_line_break", "p cnf 3 2\n1 0\n2 3\n",
+         "error: FILE:4: file ends inside clause 1 (2 clauses announced)"},
+        {"eof_before_announced_clauses", "p cnf 3 3\n1 0\n2 0\n",
+         "error: FILE:4: file ends after 2 of 3 announced clauses"},
+        {"eof_right_after_problem_line", "p cnf 3 1", "error: FILE:1: file ends after 0 of 1 announced clauses"},
+        {"empty_clause_then_bad_variable", "p cnf 2 3\n0\n1 2 0\n3 0\n",
+         "error: FILE:4: variable 3 out of range 1 to 2"},
+        {"empty_clause_then_eof", "p cnf 2 3\n0\n1 2 0\n",
+         "error: FILE:4: file ends after 2 of 3 announced clauses"},
+    };
+}
+
+TEST(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
+    for (const error_case& t : error_cases()) {
+        SCOPED_TRACE(t.name);
+        temp_cnf file(t.text);
+        test_support::run_result r = test_support::run_brennik({file.path, "1"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", replace_all(t.line, "FILE", file.path)}));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ReaderErrors, SameMessageWhenReadByteByByte) {
+    for (const error_case& t : error_cases()) {
+        SCOPED_TRACE(t.name);
+        std::string message;
+        read_status status = load_trickled(t.text, 1, message);
+        EXPECT_EQ(status, t.line == capacity_line ? read_status::over_capacity : read_status::malformed);
+        EXPECT_EQ(message, replace_all(t.line, "FILE", "test.cnf"));
+    }
+}
+
+TEST(ReaderErrors, UnopenablePath) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp != nullptr ? tmp : "/tmp";
+    for (const std::string& path : {dir + "/brennik-no-such-file.cnf", dir}) {
+        SCOPED_TRACE(path);
+        test_support::run_result r = test_support::run_brennik({path, "1"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", "Invalid filename: " + path}));
+    }
+}
+
+TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
+    struct {
+        std::string text, line;
+    } cases[] = {
+        {"p cnf 2 3\n1 2 0\n0\n2 0\n", "c clause 1 (line 3) is empty"},
+        {"p cnf 2 4\n1 2 0 0\n-1 0 0\n", "c clause 1 (line 2) is empty"},
+        {"p cnf 0 1\n0\n", "c clause 0 (line 2) is empty"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.text);
+        temp_cnf file(t.text);
+        test_support::run_result r = test_support::run_brennik({file.path, "1"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", t.line, "s UNSATISFIABLE"}));
+    }
+}
+
+TEST(ReaderErrors, LargestAcceptedVariableCountRuns) {
+    temp_cnf file("p cnf 2000009 1\n-2000009 0\n");
+    test_support::run_result r = test_support::run_brennik({file.path, "7"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.lines.size(), 2u + 200001u + 2u);
+    EXPECT_EQ(r.lines[1], "s SATISFIABLE");
+    EXPECT_EQ(r.lines[2].rfind("v ", 0), 0u);
+    const std::string& last = r.lines[2 + 200000];
+    EXPECT_EQ(last.rfind("v ", 0), 0u);
+    EXPECT_TRUE(last.ends_with(" -2000009 0")) << last;
+    EXPECT_EQ(r.lines[2 + 200001].rfind("c solveSteps = ", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Command line.
+
+// The value lines of a formula without clauses: the first assignment is
+// the first draws after seeding, one per variable, odd meaning true.
+std::vector<std::string> first_assignment_lines(unsigned seed, int vars) {
+    srandom(seed);
+    std::vector<std::string> lines;
+    std::string line = "v ";
+    for (int i = 1; i <= vars; ++i) {
+        if (rand() % 2 == 0) line += '-';
+        line += std::to_string(i);
+        if (i % 10 == 0) {
+            lines.push_back(line);
+            line = "v ";
+        } else {
+            line += ' ';
+        }
+    }
+    lines.push_back(line + "0");
+    return lines;
+}
+
+TEST(CommandLine, SeedIsTheLeadingDecimalInteger) {
+    temp_cnf file("p cnf 25 0\n");
+    struct {
+        std::string arg;
+        int32_t seed;
+    } cases[] = {{"12", 12}, {"12abc", 12}, {" 12", 12}, {"+12", 12}, {"0x1f", 0}, {"-5", -5},
+                 {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.arg);
+        test_support::run_result r = test_support::run_brennik({file.path, t.arg});
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> expected = {"c this is Brennik", "s SATISFIABLE"};
+        for (const std::string& v : first_assignment_lines(static_cast<unsigned>(t.seed), 25)) expected.push_back(v);
+        expected.push_back("c solveSteps = 0 tries + 0 steps (each try has 2,000,000,000 steps).");
+        ASSERT_EQ(r.lines.size(), expected.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.end() - 1), expected);
+        EXPECT_EQ(r.lines.back().rfind("c solveTime = ", 0), 0u);
+    }
+}
+
+TEST(CommandLine, BadSeedIsRefused) {
+    temp_cnf file("p cnf 3 1\n1 2 3 0\n");
+    for (const std::string arg : {"abc", "99999999999", "2147483648", "-2147483649", "", "-", "+ 1"}) {
+        SCOPED_TRACE(arg);
+        test_support::run_result r = test_support::run_brennik({file.path, arg});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.lines,
+                  (std::vector<std::string>{"c this is Brennik", "error: seed '" + arg +
+                                                                     "' is not a decimal integer in the 32-bit "
+                                                                     "signed range"}));
+    }
+}
+
+TEST(CommandLine, WrongArgumentCountPrintsUsage) {
+    temp_cnf file("p cnf 3 1\n1 2 3 0\n");
+    const std::vector<std::vector<std::string>> argument_lists = {{}, {file.path}, {file.path, "1", "2"}};
+    for (const auto& args : argument_lists) {
+        SCOPED_TRACE(args.size());
+        test_support::run_result r = test_support::run_brennik(args);
+        EXPECT_EQ(r.status, 255);
+        ASSERT_EQ(r.lines.size(), 2u);
+        EXPECT_EQ(r.lines[0], "c this is Brennik");
+        EXPECT_EQ(r.lines[1].rfind("usage: brennik ", 0), 0u) << r.lines[1];
+    }
+}
+
+} // namespace
