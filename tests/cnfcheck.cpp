@@ -1,0 +1,192 @@
+// cnfcheck FORMULA OUTPUT
+//
+// Checks a solver report against its formula, sharing no code with the
+// solver so that a fault in the reader or the search cannot hide itself.
+// Exit status 0 and "ok ..." on standard output when the report is right;
+// exit status 1 and a one-line reason on standard output otherwise.
+//
+// A report is right when it has exactly one "s " line and
+//   "s SATISFIABLE": the "v " lines follow it without a gap, name every
+//     variable 1..n once in ascending order, ten to a line, the last line
+//     ending with 0, in the exact layout the solver writes; and the
+//     assignment satisfies every clause;
+//   "s UNKNOWN": there are no "v " lines;
+//   "s UNSATISFIABLE": the formula holds an empty clause (the only refutation
+//     the solver makes) and there are no "v " lines.
+// Every line begins with "c", "s " or "v ".
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const std::string& reason) {
+    std::printf("cnfcheck: %s\n", reason.c_str());
+    std::exit(1);
+}
+
+bool parse_int(const std::string& token, long long& value) {
+    const char* first = token.data();
+    const char* last = first + token.size();
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last && !token.empty();
+}
+
+struct formula {
+    long long num_vars = 0;
+    std::vector<long long> lits;   // all clauses' literals, one after another
+    std::vector<size_t> ends;      // clause c is lits[ends[c-1] .. ends[c])
+};
+
+// Lines before the first line that begins with p are skipped; the p line
+// gives the counts; then exactly that many 0-terminated clauses, line breaks
+// meaning nothing. Comment lines among the clauses are skipped as well.
+formula read_formula(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) fail("cannot open formula " + path);
+    formula f;
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == 'p') {
+            found = true;
+            break;
+        }
+    }
+    if (!found) fail("formula has no p line");
+    std::istringstream header(line);
+    std::string p, format;
+    long long num_clauses = 0;
+    if (!(header >> p >> format >> f.num_vars >> num_clauses) || f.num_vars < 0 || num_clauses < 0)
+        fail("bad p line: " + line);
+
+    while (static_cast<long long>(f.ends.size()) < num_clauses && std::getline(in, line)) {
+        if (!line.empty() && line[0] == 'c') continue;
+        std::istringstream words(line);
+        std::string token;
+        while (static_cast<long long>(f.ends.size()) < num_clauses && words >> token) {
+            long long lit = 0;
+            if (!parse_int(token, lit)) fail("formula: not an integer: " + token);
+            if (lit == 0) {
+                f.ends.push_back(f.lits.size());
+            } else if (lit < -f.num_vars || lit > f.num_vars) {
+                fail("formula: literal " + token + " outside 1.." + std::to_string(f.num_vars));
+            } else {
+                f.lits.push_back(lit);
+            }
+        }
+    }
+    if (static_cast<long long>(f.ends.size()) < num_clauses)
+        fail("formula has " + std::to_string(f.ends.size()) + " clauses, announces " +
+             std::to_string(num_clauses));
+    return f;
+}
+
+// The value lines for an assignment, exactly as the solver lays them out.
+std::vector<std::string> value_lines(const std::vector<char>& value, long long num_vars) {
+    std::vector<std::string> lines;
+    std::string line = "v ";
+    for (long long i = 1; i <= num_vars; ++i) {
+        if (!value[i]) line += '-';
+        line += std::to_string(i);
+        if (i % 10 == 0) {
+            lines.push_back(line);
+            line = "v ";
+        } else {
+            line += ' ';
+        }
+    }
+    lines.push_back(line + "0");
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) fail("usage: cnfcheck FORMULA OUTPUT");
+    formula f = read_formula(argv[1]);
+
+    std::ifstream in(argv[2]);
+    if (!in) fail(std::string("cannot open output ") + argv[2]);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+
+    long long status_at = -1, first_v = -1, last_v = -1;
+    for (long long i = 0; i < static_cast<long long>(lines.size()); ++i) {
+        const std::string& line = lines[i];
+        if (line.rfind("s ", 0) == 0) {
+            if (status_at >= 0) fail("more than one s line");
+            status_at = i;
+        } else if (line.rfind("v ", 0) == 0) {
+            if (first_v < 0) first_v = i;
+            else if (last_v != i - 1) fail("v lines not consecutive at line " + std::to_string(i + 1));
+            last_v = i;
+        } else if (line.empty() || line[0] != 'c') {
+            fail("unexpected line " + std::to_string(i + 1) + ": " + line);
+        }
+    }
+    if (status_at < 0) fail("no s line");
+    const std::string& status = lines[status_at];
+
+    if (status == "s UNKNOWN" || status == "s UNSATISFIABLE") {
+        if (first_v >= 0) fail("v lines with " + status);
+        if (status == "s UNSATISFIABLE") {
+            bool empty_clause = false;
+            for (size_t c = 0; c < f.ends.size(); ++c)
+                empty_clause = empty_clause || f.ends[c] == (c == 0 ? 0 : f.ends[c - 1]);
+            if (!empty_clause) fail("s UNSATISFIABLE but the formula has no empty clause");
+        }
+        std::printf("ok %s\n", status.c_str() + 2);
+        return 0;
+    }
+    if (status != "s SATISFIABLE") fail("unknown status line: " + status);
+    if (first_v != status_at + 1) fail("v lines do not follow the s line");
+
+    // Read the literals, then demand the exact layout back.
+    std::vector<char> value(static_cast<size_t>(f.num_vars) + 1, 0);
+    long long expected = 1;
+    bool ended = false;
+    for (long long i = first_v; i <= last_v; ++i) {
+        std::istringstream words(lines[i].substr(2));
+        for (std::string token; words >> token;) {
+            long long lit = 0;
+            if (!parse_int(token, lit)) fail("v line " + std::to_string(i + 1) + ": not an integer: " + token);
+            if (ended) fail("v lines go on after 0");
+            if (lit == 0) {
+                ended = true;
+                continue;
+            }
+            long long var = lit < 0 ? -lit : lit;
+            if (var != expected)
+                fail("v lines: expected variable " + std::to_string(expected) + ", got " + token);
+            value[var] = lit > 0;
+            ++expected;
+        }
+    }
+    if (!ended) fail("v lines do not end with 0");
+    if (expected != f.num_vars + 1)
+        fail("v lines name " + std::to_string(expected - 1) + " variables, formula has " +
+             std::to_string(f.num_vars));
+    std::vector<std::string> layout = value_lines(value, f.num_vars);
+    if (static_cast<long long>(layout.size()) != last_v - first_v + 1)
+        fail("v lines: " + std::to_string(last_v - first_v + 1) + " lines, expected " + std::to_string(layout.size()));
+    for (size_t k = 0; k < layout.size(); ++k)
+        if (lines[first_v + k] != layout[k])
+            fail("v line " + std::to_string(first_v + k + 1) + " is \"" + lines[first_v + k] + "\", expected \"" +
+                 layout[k] + "\"");
+
+    for (size_t c = 0; c < f.ends.size(); ++c) {
+        bool sat = false;
+        for (size_t k = c == 0 ? 0 : f.ends[c - 1]; k < f.ends[c]; ++k) {
+            long long lit = f.lits[k];
+            sat = sat || (lit > 0) == (value[lit < 0 ? -lit : lit] != 0);
+        }
+        if (!sat) fail("clause " + std::to_string(c) + " (from 0) is not satisfied");
+    }
+    std::printf("ok SATISFIABLE, %zu clauses satisfied\n", f.ends.size());
+    return 0;
+}
