@@ -1,0 +1,180 @@
+// The instance store: clause and variable lists with their closing entries,
+// the counts, and the neighbour lists, by hand and against brute force.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "instance/store.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+struct entry {
+    int32_t clause, var, polarity;
+    bool operator==(const entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const entry& e) {
+    return os << "{" << e.clause << ", " << e.var << ", " << e.polarity << "}";
+}
+
+// Walk by count, and check that the closing entry stands right behind.
+std::vector<entry> var_entries(int32_t v) {
+    std::vector<entry> out;
+    for (int32_t i = 0; i < var_lit_count[v]; ++i)
+        out.push_back({var_lit[v][i].clause_index, var_lit[v][i].var_index, var_lit[v][i].polarity});
+    EXPECT_EQ(var_lit[v][var_lit_count[v]].clause_index, -1) << "variable " << v;
+    return out;
+}
+
+// Walk by end mark, as the flips do.
+std::vector<entry> var_entries_to_end_mark(int32_t v) {
+    std::vector<entry> out;
+    for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
+        out.push_back({e->clause_index, e->var_index, e->polarity});
+    return out;
+}
+
+std::vector<entry> clause_entries(int32_t c) {
+    std::vector<entry> out;
+    for (int32_t k = 0; k < clause_lit_count[c]; ++k)
+        out.push_back({clause_lit[c][k].clause_index, clause_lit[c][k].var_index, clause_lit[c][k].polarity});
+    EXPECT_EQ(clause_lit[c][clause_lit_count[c]].clause_index, -1) << "clause " << c;
+    EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0) << "clause " << c;
+    return out;
+}
+
+std::vector<entry> clause_entries_to_end_mark(int32_t c) {
+    std::vector<entry> out;
+    for (const lit_entry* e = clause_lit[c]; e->var_index != 0; ++e)
+        out.push_back({e->clause_index, e->var_index, e->polarity});
+    return out;
+}
+
+// The list up to its 0, checked against the count.
+std::vector<int32_t> neighbors(int32_t v) {
+    std::vector<int32_t> out;
+    for (const int32_t* w = var_neighbor[v]; *w != 0; ++w) out.push_back(*w);
+    EXPECT_EQ(var_neighbor_count[v], static_cast<int32_t>(out.size())) << "variable " << v;
+    return out;
+}
+
+void load_ok(const std::string& text) {
+    std::string message;
+    ASSERT_EQ(test_support::load(text, &message), read_status::ok) << message;
+}
+
+TEST(Store, RepeatedAndComplementaryLiteralsAreCopiedInOrder) {
+    load_ok("p cnf 2 2\n1 -1 1 0\n2 -1 0\n");
+    const std::vector<entry> first = {{0, 1, 1}, {0, 1, 0}, {0, 1, 1}};
+    EXPECT_EQ(clause_entries(0), first);
+    EXPECT_EQ(var_lit_count[1], 4);
+    EXPECT_EQ(var_entries(1), (std::vector<entry>{{0, 1, 1}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}}));
+    EXPECT_EQ(var_entries(2), (std::vector<entry>{{1, 2, 1}}));
+    EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2}));
+    EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1}));
+}
+
+TEST(Store, EmptyClauseAndUnusedVariableHaveOnlyClosingEntries) {
+    load_ok("p cnf 3 3\n1 2 0\n0\n-2 0\n");
+    EXPECT_EQ(clause_lit_count[1], 0);
+    EXPECT_TRUE(clause_entries(1).empty());
+    EXPECT_TRUE(clause_entries_to_end_mark(1).empty());
+    EXPECT_EQ(var_lit_count[3], 0);
+    EXPECT_TRUE(var_entries(3).empty());
+    EXPECT_TRUE(var_entries_to_end_mark(3).empty());
+    EXPECT_TRUE(neighbors(3).empty());
+    EXPECT_EQ(var_neighbor[3][0], 0);
+    EXPECT_EQ(var_entries(2), (std::vector<entry>{{0, 2, 1}, {2, 2, 0}}));
+}
+
+TEST(Store, NeighbourListsOfSmallFormulas) {
+    struct {
+        std::string text;
+        std::vector<std::vector<int32_t>> lists; // of variables 1, 2, ...
+    } cases[] = {
+        {"p cnf 4 3\n1 2 0\n2 3 0\n4 0\n", {{2}, {1, 3}, {2}, {}}},
+        {"p cnf 3 2\n3 1 0\n1 3 2 0\n", {{2, 3}, {1, 3}, {1, 2}}},
+        {"p cnf 3 1\n2 -1 2 0\n", {{2}, {1}, {}}},
+        {"p cnf 4 3\n4 -4 0\n-3 4 -3 0\n1 1 0\n", {{}, {}, {4}, {3}}},
+        {"p cnf 5 3\n5 1 0\n-5 1 0\n3 5 1 0\n", {{3, 5}, {}, {1, 5}, {}, {1, 3}}},
+        {"p cnf 0 0\n", {}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.text);
+        load_ok(t.text);
+        ASSERT_EQ(num_vars, static_cast<int32_t>(t.lists.size()));
+        for (int32_t v = 1; v <= num_vars; ++v) EXPECT_EQ(neighbors(v), t.lists[v - 1]) << "variable " << v;
+    }
+}
+
+TEST(Store, CountsAndNumbersSurviveFreeMemory) {
+    load_ok("p cnf 4 2\n1 2 0\n3 -1 0\n");
+    free_memory();
+    EXPECT_EQ(num_vars, 4);
+    EXPECT_EQ(num_clauses, 2);
+    EXPECT_EQ(var_lit_count[1], 2);
+    EXPECT_EQ(clause_lit_count[1], 2);
+}
+
+// Random formulas with repeats, both signs and empty clauses, loaded one
+// after another (larger, then smaller) so that nothing of an earlier
+// formula may leak into the lists of a later one.
+TEST(Store, RandomFormulasMatchBruteForce) {
+    std::mt19937 rng(20261222);
+    for (int round = 0; round < 12; ++round) {
+        const int vars = round % 2 == 0 ? 80 : 15;
+        const int clauses = round % 2 == 0 ? 300 : 40;
+        std::uniform_int_distribution<int> var(1, vars), len(0, 7), sign(0, 1);
+        std::vector<std::vector<int>> formula(clauses);
+        std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses) + "\n";
+        for (auto& clause : formula) {
+            int n = len(rng);
+            if (n == 0 && sign(rng) == 0) n = 3; // empty clauses rarer
+            for (int k = 0; k < n; ++k) clause.push_back(sign(rng) ? var(rng) : -var(rng));
+            for (int lit : clause) text += std::to_string(lit) + " ";
+            text += "0\n";
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        load_ok(text);
+        ASSERT_EQ(num_vars, vars);
+        ASSERT_EQ(num_clauses, clauses);
+
+        std::vector<std::vector<entry>> expected_var(vars + 1);
+        std::vector<std::set<int32_t>> expected_neighbors(vars + 1);
+        int64_t clause_total = 0, var_total = 0;
+        for (int c = 0; c < clauses; ++c) {
+            std::vector<entry> expected;
+            for (int lit : formula[c]) {
+                entry e{c, lit < 0 ? -lit : lit, lit > 0 ? 1 : 0};
+                expected.push_back(e);
+                expected_var[e.var].push_back(e);
+                for (int other : formula[c])
+                    if (std::abs(other) != e.var) expected_neighbors[e.var].insert(std::abs(other));
+            }
+            ASSERT_EQ(clause_entries(c), expected) << "clause " << c;
+            ASSERT_EQ(clause_entries_to_end_mark(c), expected) << "clause " << c;
+            clause_total += clause_lit_count[c];
+        }
+        for (int32_t v = 1; v <= vars; ++v) {
+            ASSERT_EQ(var_entries(v), expected_var[v]) << "variable " << v;
+            ASSERT_EQ(var_entries_to_end_mark(v), expected_var[v]) << "variable " << v;
+            var_total += var_lit_count[v];
+            const std::vector<int32_t> list = neighbors(v);
+            ASSERT_EQ(list, std::vector<int32_t>(expected_neighbors[v].begin(), expected_neighbors[v].end()))
+                << "variable " << v;
+            for (int32_t w : list) {
+                const std::vector<int32_t> back = neighbors(w);
+                EXPECT_TRUE(std::find(back.begin(), back.end(), v) != back.end()) << v << " and " << w;
+            }
+        }
+        EXPECT_EQ(clause_total, var_total);
+    }
+}
+
+} // namespace
