@@ -182,6 +182,7 @@ TEST(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
     std::istringstream last_line(*(percent - 1));
     for (int lit; last_line >> lit && lit != 0;) last.push_back(lit);
 
+    free_memory(); // build_instance expects a fresh store, as at program start
     ASSERT_TRUE(build_instance(path.c_str()));
     EXPECT_EQ(num_vars, 250);
     EXPECT_EQ(num_clauses, 1065);
@@ -282,6 +283,8 @@ std::vector<error_case> error_cases() {
     };
 }
 
+// One table, one process: each run of the sanitizer build costs a quarter
+// of a second to start, so the cases do not get a test process each.
 TEST(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
     for (const error_case& t : error_cases()) {
         SCOPED_TRACE(t.name);
