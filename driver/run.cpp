@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "driver/output.hpp"
+#include "driver/signals.hpp"
 #include "driver/solution.hpp"
 #include "instance/reader.hpp"
 #include "search/loop.hpp"
@@ -35,7 +36,10 @@ bool parse_seed(const char* text, int32_t& seed) {
 int32_t run_tries(int32_t tries_limit, int32_t flips_limit) {
     int32_t i = 0;
     for (; i <= tries_limit; ++i) {
+        signal_try = i;
+        run_phase = phase_init;
         init();
+        run_phase = phase_searching;
         local_search(flips_limit);
         if (unsat_stack_fill_pointer == 0) break;
     }
@@ -67,6 +71,7 @@ void report(int32_t tries, double seconds) {
 }
 
 int run_solver(int argc, char** argv) {
+    install_termination_handlers();
     emit("c this is Brennik");
     tms start;
     times(&start);
@@ -87,6 +92,7 @@ int run_solver(int argc, char** argv) {
         return 255;
     }
     if (first_empty_clause >= 0) {
+        run_phase = phase_reporting;
         // No assignment satisfies an empty clause, and the search would never end.
         emit("c clause " + std::to_string(first_empty_clause) + " (line " + std::to_string(first_empty_clause_line) +
              ") is empty");
@@ -98,6 +104,7 @@ int run_solver(int argc, char** argv) {
 
     set_functions();
     int32_t tries = run_tries(max_tries, max_flips);
+    run_phase = phase_reporting;
     tms end;
     times(&end);
     report(tries, solve_seconds(start, end));

@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to the reader as a formula file. Every input must end
+// in a read formula or one of the reader's error lines, and the memory it
+// takes must follow from what the bytes hold, not from the counts that the
+// problem line announces.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sanitizer/allocator_interface.h>
+#include <string>
+
+#include "instance/reader.hpp"
+#include "instance/source.hpp"
+#include "instance/store.hpp"
+
+namespace {
+
+bool counting = false;
+size_t allocated = 0;
+
+void on_malloc(const volatile void*, size_t size) {
+    if (counting) allocated += size;
+}
+void on_free(const volatile void*) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    input_source src;
+    open_memory_source(src, reinterpret_cast<const char*>(data), static_cast<int64_t>(size));
+    std::string message;
+    allocated = 0;
+    counting = true;
+    read_status status = read_formula(src, "fuzz.cnf", message);
+    counting = false;
+    close_source(src);
+
+    // The scanner's buffer, then a bounded cost per input byte; the
+    // neighbour lists are quadratic in clause length, so they are counted
+    // from what was built.
+    size_t allowed = (size_t{2} << 20) + 256 * size;
+    if (status == read_status::ok) {
+        for (int32_t v = 1; v <= num_vars; ++v) allowed += 4 * (size_t(var_neighbor_count[v]) + 1);
+        free_memory();
+    } else if (message.empty()) {
+        std::fprintf(stderr, "reader failed without a message\n");
+        std::abort();
+    }
+    if (allocated > allowed) {
+        std::fprintf(stderr, "reader allocated %zu bytes for %zu input bytes (allowed %zu)\n", allocated, size,
+                     allowed);
+        std::abort();
+    }
+    return 0;
+}
