@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -83,6 +84,7 @@ int32_t total_weight() {
 struct driver_case {
     int k, n, m, expected_type;
 };
+void PrintTo(const driver_case& c, std::ostream* os) { *os << c.k << "-SAT, " << c.n << " variables, " << c.m << " clauses"; }
 
 class FlipLargeDriver : public ::testing::TestWithParam<driver_case> {};
 
@@ -144,6 +146,7 @@ struct transition_case {
     int32_t flipped;
     int32_t count, sat_var, sat_var2; // expected; sat_var2 0 when not read
 };
+void PrintTo(const transition_case& c, std::ostream* os) { *os << c.name; }
 
 class FlipLargeTransition : public ::testing::TestWithParam<transition_case> {};
 

@@ -102,6 +102,23 @@ void heavy_setup() {
     ASSERT_EQ(check_search_state({.candidates_positive = false}), "");
 }
 
+// The tests change the run's weighting parameters; later tests get them back.
+class ProbabilisticWeighting : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        probability_ = smooth_probability;
+        bar_ = large_clause_count_threshold;
+    }
+    void TearDown() override {
+        smooth_probability = probability_;
+        large_clause_count_threshold = bar_;
+    }
+
+  private:
+    float probability_ = 0;
+    int32_t bar_ = 0;
+};
+
 // ---------------------------------------------------------------------------
 // The decision.
 
@@ -111,7 +128,7 @@ struct cutoff_case {
     bool smooths;
 };
 
-TEST(ProbabilisticWeighting, SmoothingCutoffs) {
+TEST_F(ProbabilisticWeighting, SmoothingCutoffs) {
     const cutoff_case cases[] = {
         {0.75f, 0, true},        {0.75f, 7499999, true},  {0.75f, 7500000, false}, {0.75f, 9999999, false},
         {0.725f, 7250000, true}, {0.725f, 7250001, false}, {0.92f, 9200000, true},  {0.92f, 9200001, false},
@@ -131,7 +148,7 @@ TEST(ProbabilisticWeighting, SmoothingCutoffs) {
     large_weight_clauses_count = 0;
 }
 
-TEST(ProbabilisticWeighting, ParametersBoundPerClass) {
+TEST_F(ProbabilisticWeighting, ParametersBoundPerClass) {
     struct bound_case {
         std::string text;
         float probability;
@@ -152,7 +169,7 @@ TEST(ProbabilisticWeighting, ParametersBoundPerClass) {
 // Each call takes exactly one value, decides on its residue, and leaves the
 // next value to the caller, whichever way it decides. With a bar of 4 and
 // 4 listed clauses it must raise even where the residue would smooth.
-TEST(ProbabilisticWeighting, OneDrawPerCallDecidesTheStep) {
+TEST_F(ProbabilisticWeighting, OneDrawPerCallDecidesTheStep) {
     int smooths = 0, raises = 0;
     for (int32_t bar : {3, 4}) {
         for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -182,7 +199,7 @@ TEST(ProbabilisticWeighting, OneDrawPerCallDecidesTheStep) {
 // ---------------------------------------------------------------------------
 // The raise.
 
-TEST(ProbabilisticWeighting, RaiseListsAClauseOnceAtWeightTwo) {
+TEST_F(ProbabilisticWeighting, RaiseListsAClauseOnceAtWeightTwo) {
     load_and_bind(heavy_formula);
     init_with({0, 0, 0, 0, 0, 0, 0, 0});
     const std::vector<int32_t> unsat(unsat_stack, unsat_stack + unsat_stack_fill_pointer);
@@ -204,7 +221,7 @@ TEST(ProbabilisticWeighting, RaiseListsAClauseOnceAtWeightTwo) {
 // Variables of unsatisfied clauses join the candidates in the order of the
 // unsatisfied-variable set, once their score is positive, unless their
 // configuration has not changed since their last flip.
-TEST(ProbabilisticWeighting, RaisePushesEligibleVariables) {
+TEST_F(ProbabilisticWeighting, RaisePushesEligibleVariables) {
     load_and_bind(heavy_formula);
     init_with({0, 0, 0, 0, 0, 0, 0, 0});
     clear_candidates();
@@ -222,7 +239,7 @@ TEST(ProbabilisticWeighting, RaisePushesEligibleVariables) {
 // 3 one-true w3]: 0 stays; 1 falls to 1 and leaves, 3 takes its place and
 // is smoothed in the same pass (3 -> 2, stays); 2, now the last entry,
 // falls to 1 and leaves, which ends the pass.
-TEST(ProbabilisticWeighting, SmoothingPassRemovesInPlace) {
+TEST_F(ProbabilisticWeighting, SmoothingPassRemovesInPlace) {
     heavy_setup();
     const std::vector<int32_t> s(score, score + num_vars + 1);
     smooth_clause_weights_large_sat();
@@ -236,7 +253,7 @@ TEST(ProbabilisticWeighting, SmoothingPassRemovesInPlace) {
     EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
 }
 
-TEST(ProbabilisticWeighting, SmoothingLeavesUnsatisfiedClausesAlone) {
+TEST_F(ProbabilisticWeighting, SmoothingLeavesUnsatisfiedClausesAlone) {
     load_and_bind(heavy_formula);
     init_with({0, 0, 0, 0, 0, 0, 0, 0});
     set_weight(4, 3);
@@ -250,7 +267,7 @@ TEST(ProbabilisticWeighting, SmoothingLeavesUnsatisfiedClausesAlone) {
 
 // A candidate pushed by the smoothing must not be pushed twice, and a
 // variable whose configuration has not changed is not pushed at all.
-TEST(ProbabilisticWeighting, SmoothingPushesOnlyEligibleVariables) {
+TEST_F(ProbabilisticWeighting, SmoothingPushesOnlyEligibleVariables) {
     heavy_setup();
     conf_change[5] = 0;
     smooth_clause_weights_large_sat();
@@ -266,7 +283,7 @@ TEST(ProbabilisticWeighting, SmoothingPushesOnlyEligibleVariables) {
 
 // Many steps of the real loop: ave_weight is never touched, and the next
 // try starts with all weights 1 and an empty list.
-TEST(ProbabilisticWeighting, AverageStaysOneAndInitEmptiesTheList) {
+TEST_F(ProbabilisticWeighting, AverageStaysOneAndInitEmptiesTheList) {
     load_and_bind(random_formula(4, 12, 200, 5)); // well above the threshold ratio: stays unsatisfied
     ASSERT_EQ(probtype, 1);
     srandom(5);

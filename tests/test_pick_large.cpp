@@ -1,0 +1,241 @@
+// The variable choice for long uniform clauses: the candidate comparison
+// with its age window in stages 1 and 2 (scan order included, since the
+// window is not transitive), the aspiration bar, the walk comparison of
+// stage 3, and which stages draw from the random source.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "instance/store.hpp"
+#include "search/loop.hpp"
+#include "search/pick.hpp"
+#include "search/state.hpp"
+#include "tests/support.hpp"
+#include "weighting/probabilistic.hpp"
+
+namespace {
+
+int weighting_calls = 0;
+void counting_weighting() { ++weighting_calls; } // draws nothing
+
+// Two clauses over eight variables; the tests then set the state that the
+// choice reads directly. init leaves ave_weight at 1.
+void setup() {
+    ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
+    set_functions();
+    ASSERT_EQ(pick_var, &pick_var_large);
+    srandom(1);
+    init();
+    weighting_calls = 0;
+    update_clause_weights = counting_weighting;
+}
+
+struct entry {
+    int32_t score, pscore, stamp;
+};
+
+// Variables 1, 2, ... in stack order get the given values.
+void place(int32_t* stack, int32_t& fill, const std::vector<entry>& entries) {
+    fill = 0;
+    for (const entry& e : entries) {
+        const int32_t v = fill + 1;
+        score[v] = e.score;
+        pscore[v] = e.pscore;
+        time_stamp[v] = e.stamp;
+        stack[fill++] = v;
+    }
+}
+
+// The choice, and whether it left the random sequence untouched.
+int32_t pick_without_draw(bool& drew) {
+    srandom(99);
+    const int reference = rand();
+    srandom(99);
+    const int32_t v = pick_var_large();
+    drew = rand() != reference;
+    return v;
+}
+
+// The tests put a stub into the weighting slot; later tests get the binding back.
+class PickLarge : public ::testing::Test {
+  protected:
+    void SetUp() override { saved_ = update_clause_weights; }
+    void TearDown() override { update_clause_weights = saved_; }
+
+  private:
+    void (*saved_)() = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The candidate comparison, through stage 1 and through stage 2.
+
+struct comparison_case {
+    std::string name;
+    int32_t delta;
+    std::vector<entry> entries; // stack order; every score above ave_weight
+    int32_t expected;           // position of the winner
+};
+void PrintTo(const comparison_case& c, std::ostream* os) { *os << c.name; }
+
+class PickLargeComparison : public PickLarge, public ::testing::WithParamInterface<comparison_case> {};
+
+TEST_P(PickLargeComparison, CandidateStage) {
+    const comparison_case& t = GetParam();
+    setup();
+    delta_age = t.delta;
+    place(goodvar_stack, goodvar_stack_fill_pointer, t.entries);
+    bool drew = true;
+    EXPECT_EQ(pick_without_draw(drew), t.expected + 1);
+    EXPECT_FALSE(drew);
+    EXPECT_EQ(weighting_calls, 0);
+}
+
+TEST_P(PickLargeComparison, AspirationStage) {
+    const comparison_case& t = GetParam();
+    setup();
+    delta_age = t.delta;
+    goodvar_stack_fill_pointer = 0;
+    place(unsatvar_stack, unsatvar_stack_fill_pointer, t.entries);
+    bool drew = true;
+    EXPECT_EQ(pick_without_draw(drew), t.expected + 1);
+    EXPECT_FALSE(drew);
+    EXPECT_EQ(weighting_calls, 0);
+}
+
+// Entries are {score, pscore, stamp}.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickLargeComparison,
+    ::testing::Values(
+        comparison_case{"one_entry", 10, {{5, 0, 3}}, 0},
+        comparison_case{"full_tie_lower_position", 10, {{2, 1, 3}, {2, 1, 5}, {2, 1, 3}}, 0},
+        comparison_case{"inside_window_age_plays_no_part", 10, {{2, 1, 5}, {2, 1, 3}}, 0},
+        comparison_case{"higher_score_beats_age_and_pscore", 10, {{2, 9, 0}, {3, 0, 50}}, 1},
+        comparison_case{"lower_score_loses_to_older_with_pscore", 10, {{3, 0, 50}, {2, 9, 0}}, 0},
+        comparison_case{"stamps_delta_apart_older_wins", 10, {{2, 9, 10}, {2, 0, 0}}, 1},
+        comparison_case{"stamps_delta_apart_older_stays", 10, {{2, 0, 0}, {2, 9, 10}}, 0},
+        comparison_case{"stamps_delta_minus_one_apart_pscore_wins", 10, {{2, 0, 0}, {2, 9, 9}}, 1},
+        comparison_case{"stamps_delta_minus_one_apart_pscore_stays", 10, {{2, 9, 9}, {2, 0, 0}}, 0},
+        comparison_case{"outside_window_equal_pscore_older_wins", 10, {{2, 5, 20}, {2, 5, 0}}, 1},
+        // Not transitive: the same three candidates in two orders.
+        comparison_case{"scan_order_0_8_16", 10, {{2, 1, 0}, {2, 3, 8}, {2, 4, 16}}, 2},
+        comparison_case{"scan_order_0_16_8", 10, {{2, 1, 0}, {2, 4, 16}, {2, 3, 8}}, 2}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The aspiration bar: with ave_weight 1 a score of 2 is needed.
+
+TEST_F(PickLarge, AspirationNeedsScoreAboveAverageWeight) {
+    setup();
+    delta_age = 10;
+    goodvar_stack_fill_pointer = 0;
+    // Variable 1 has score 1 and the best pscore and age, yet does not qualify.
+    place(unsatvar_stack, unsatvar_stack_fill_pointer, {{1, 9, 0}, {2, 0, 50}, {1, 9, 0}});
+    bool drew = true;
+    EXPECT_EQ(pick_without_draw(drew), 2);
+    EXPECT_FALSE(drew);
+    EXPECT_EQ(weighting_calls, 0);
+}
+
+TEST_F(PickLarge, NoVariableAboveAverageWeightGoesToTheWalk) {
+    setup();
+    delta_age = 10;
+    goodvar_stack_fill_pointer = 0;
+    place(unsatvar_stack, unsatvar_stack_fill_pointer, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-3, 0, 0}});
+    unsat_stack_fill_pointer = 1;
+    unsat_stack[0] = 1; // (5 6 7 8), all alike: the first literal
+    for (int32_t v = 5; v <= 8; ++v) {
+        score[v] = 0;
+        pscore[v] = 0;
+        time_stamp[v] = 0;
+    }
+    EXPECT_EQ(pick_var_large(), 5);
+    EXPECT_EQ(weighting_calls, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The walk comparison on (1 2 3 4) with delta_age 10: variable 1 has stamp 0
+// and score 0, variable 2 score 9; variables 3 and 4 are too young to matter.
+
+TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
+    struct walk_case {
+        int32_t stamp2, expected;
+    };
+    for (const walk_case& t : {walk_case{50, 1}, walk_case{5, 2}, walk_case{10, 1}, walk_case{9, 2}}) {
+        SCOPED_TRACE("stamp of variable 2: " + std::to_string(t.stamp2));
+        setup();
+        delta_age = 10;
+        goodvar_stack_fill_pointer = 0;
+        unsatvar_stack_fill_pointer = 0;
+        unsat_stack_fill_pointer = 1;
+        unsat_stack[0] = 0;
+        for (int32_t v = 1; v <= 4; ++v) {
+            score[v] = 0;
+            pscore[v] = 0;
+            time_stamp[v] = 100;
+        }
+        time_stamp[1] = 0;
+        score[2] = 9;
+        time_stamp[2] = t.stamp2;
+        EXPECT_EQ(pick_var_large(), t.expected);
+        EXPECT_EQ(weighting_calls, 1);
+    }
+}
+
+TEST_F(PickLarge, WalkComparisonInsideTheWindowUsesPscoreOnEqualScores) {
+    setup();
+    delta_age = 10;
+    goodvar_stack_fill_pointer = 0;
+    unsatvar_stack_fill_pointer = 0;
+    unsat_stack_fill_pointer = 1;
+    unsat_stack[0] = 0;
+    for (int32_t v = 1; v <= 4; ++v) {
+        score[v] = 4;
+        time_stamp[v] = 3;
+    }
+    pscore[1] = 0;
+    pscore[2] = 0; // equal pscore: the first stays
+    pscore[3] = 2;
+    pscore[4] = 1;
+    EXPECT_EQ(pick_var_large(), 3);
+}
+
+// Stage 3 draws twice: the weighting step's value first, then the clause's.
+// Clause (1 2 3 4) yields 1 and clause (5 6 7 8) yields 6, both by age, so
+// the answer shows which value drew the clause.
+TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
+    int told_apart = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
+        set_functions();
+        ASSERT_EQ(update_clause_weights, &update_clause_weights_large_sat);
+        do {
+            init(); // from wherever the sequence stands: wanted is all false
+        } while (unsat_stack_fill_pointer != 2);
+        ASSERT_EQ(unsat_stack[0], 0);
+        delta_age = 10;
+        goodvar_stack_fill_pointer = 0;
+        for (int32_t v = 1; v <= 8; ++v) {
+            already_in_goodvar_stack[v] = 0;
+            ASSERT_EQ(score[v], 1); // not above ave_weight: the aspiration stage fails
+            time_stamp[v] = 100;
+        }
+        time_stamp[1] = 0;
+        time_stamp[6] = 0;
+
+        srandom(seed);
+        const int first = rand(), second = rand(), third = rand();
+        told_apart += first % 2 != second % 2;
+        srandom(seed);
+        EXPECT_EQ(pick_var_large(), second % 2 == 0 ? 1 : 6);
+        EXPECT_EQ(rand(), third);
+        EXPECT_EQ(clause_weight[0], 2); // the step raised: nothing was listed
+        EXPECT_EQ(clause_weight[1], 2);
+    }
+    EXPECT_GT(told_apart, 0);
+}
+
+} // namespace
