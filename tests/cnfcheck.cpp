@@ -63,6 +63,7 @@ formula read_formula(const std::string& path) {
     long long num_clauses = 0;
     if (!(header >> p >> format >> f.num_vars >> num_clauses) || f.num_vars < 0 || num_clauses < 0)
         fail("bad p line: " + line);
+    if (f.num_vars > 100000000) fail("p line announces more variables than cnfcheck holds: " + line);
 
     while (static_cast<long long>(f.ends.size()) < num_clauses && std::getline(in, line)) {
         if (!line.empty() && line[0] == 'c') continue;
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             long long var = lit < 0 ? -lit : lit;
+            if (var > f.num_vars) fail("v lines name variable " + token + ", formula has " + std::to_string(f.num_vars));
             if (var != expected)
                 fail("v lines: expected variable " + std::to_string(expected) + ", got " + token);
             value[var] = lit > 0;

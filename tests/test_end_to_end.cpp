@@ -135,6 +135,7 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
         {"falsified clause", head + v1 + "v 11 12 0\n" + tail},
         {"falsified first clause", head + "v -1 2 3 4 5 6 7 8 9 10\n" + v2 + tail},
         {"variable missing", head + v1 + "v -12 0\n" + tail},
+        {"variable beyond the formula", head + v1 + "v 11 -12 13 0\n" + tail},
         {"variable twice", head + v1 + "v 11 11 -12 0\n" + tail},
         {"descending", head + v1 + "v -12 11 0\n" + tail},
         {"no closing 0", head + v1 + "v 11 -12\n" + tail},
