@@ -24,6 +24,19 @@ using test_support::temp_file;
 
 const std::string examples = BRENNIK_EXAMPLES_DIR;
 
+// Each run of an instrumented binary costs a fifth of a second before it
+// reads a byte, so sanitizer builds try the first seed of every list only;
+// the optimised build runs them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
+std::vector<int> seeds(std::initializer_list<int> all) {
+    if (instrumented) return {*all.begin()};
+    return all;
+}
+
 std::string shell_quoted(const std::string& s) { return "'" + s + "'"; }
 
 struct command_result {
@@ -167,7 +180,7 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
 
 TEST(EndToEnd, BundledExamplesOfEveryClass) {
     for (const char* name : {"3sat-v50.cnf", "5sat-v40.cnf", "7sat-v30.cnf", "mixed-v60.cnf", "parity-v24.cnf"})
-        for (int seed : {1, 2, 3, 77})
+        for (int seed : seeds({1, 2, 3, 77}))
             expect_solved(examples + "/" + name, seed);
 }
 
@@ -176,9 +189,9 @@ TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
     // lengths 2 to 4 (class 3), near their thresholds but planted.
     for (const char* args : {"uniform 3 150 600", "planted 3 200 850", "parity 60", "planted 4 80 750",
                              "planted 5 80 1600", "planted 6 50 2000", "planted 7 50 3500", "mixed 150 600"})
-        for (int g : {1, 2}) {
+        for (int g : seeds({1, 2})) {
             std::string formula = generated(std::string(args) + " " + std::to_string(g));
-            for (int seed : {1, 2, 3}) expect_solved(formula, seed);
+            for (int seed : seeds({1, 2, 3})) expect_solved(formula, seed);
             unlink(formula.c_str());
         }
 }
@@ -212,7 +225,7 @@ TEST(EndToEnd, BenchmarkFormulas) {
         {k7 + "S746386799-050.cnf", {3}},
     };
     for (const run& r : runs)
-        for (int seed : r.seeds) expect_solved(bench + "/" + r.file, seed);
+        for (int seed : instrumented ? std::vector<int>{r.seeds[0]} : r.seeds) expect_solved(bench + "/" + r.file, seed);
 }
 
 TEST(EndToEnd, SameFileAndSeedGiveTheSameReport) {
@@ -249,7 +262,7 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
         ASSERT_EQ(test_support::load(c.text), read_status::ok);
         EXPECT_EQ(probtype, c.probtype);
         std::string path = temp_file(c.text);
-        for (int seed : {1, 9}) {
+        for (int seed : seeds({1, 9})) {
             run_result r = run_brennik({path, std::to_string(seed)});
             EXPECT_EQ(expect_sat_report(r, announced_vars(path)), std::make_pair(0L, 0L));
             EXPECT_EQ(cnfcheck(path, r.out), "");
@@ -279,6 +292,6 @@ TEST(EndToEnd, VariablesThatOccurNowhere) {
     }
     std::string even = temp_file(spaced);
     for (const std::string& formula : {wider, even})
-        for (int seed : {1, 2, 3}) expect_solved(formula, seed);
+        for (int seed : seeds({1, 2, 3})) expect_solved(formula, seed);
     for (const std::string& f : {base, wider, even}) unlink(f.c_str());
 }
