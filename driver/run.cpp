@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "driver/output.hpp"
 #include "driver/signals.hpp"
 #include "driver/solution.hpp"
+#include "driver/usage.hpp"
 #include "instance/reader.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
@@ -72,12 +74,22 @@ void report(int32_t tries, double seconds) {
 
 int run_solver(int argc, char** argv) {
     install_termination_handlers();
+    // Help and version answer a question about the program, not a run:
+    // no banner, status 0.
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        print_help();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        print_version();
+        return 0;
+    }
     emit("c this is Brennik");
     tms start;
     times(&start);
 
     if (argc != 3) {
-        emit("usage: brennik <formula.cnf> <seed>");
+        emit(usage_line);
         return 255;
     }
     const char* path = argv[1];

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "instance/decompress.hpp"
+
 namespace {
 
 int64_t read_fd(input_source* self, char* buf, int64_t n) {
@@ -52,7 +54,9 @@ void open_memory_source(input_source& src, const char* data, int64_t size) {
 }
 
 bool open_source(input_source& src, const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Standard input is read through a copy of its descriptor, so that
+    // closing the source leaves the process's own one alone.
+    int fd = std::strcmp(path, "-") == 0 ? ::fcntl(0, F_DUPFD_CLOEXEC, 0) : ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { // opens, but holds no formula
@@ -62,6 +66,7 @@ bool open_source(input_source& src, const char* path) {
     src.fd = fd;
     src.read = read_fd;
     src.close = close_fd;
+    decode_source(src);
     return true;
 }
 

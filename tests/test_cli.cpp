@@ -1,0 +1,252 @@
+// The command line beyond a plain run: help and version as the single
+// argument, the usage line, and the path "-" for standard input (plain or
+// compressed, through a real pipe).
+#include <gtest/gtest.h>
+
+#include <lzma.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/usage.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using test_support::run_brennik;
+using test_support::run_result;
+
+std::string file_text(const std::string& path) {
+    std::string data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return data;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
+    std::fclose(f);
+    return data;
+}
+
+// Runs the binary with input written into a pipe on its standard input
+// (closed_stdin: no standard input at all).
+run_result run_piped(const std::vector<std::string>& args, const std::string& input, bool closed_stdin = false) {
+    std::string out_path = test_support::temp_file("", ".out"), err_path = test_support::temp_file("", ".err");
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(fds[1]);
+        if (closed_stdin) close(0);
+        else dup2(fds[0], 0);
+        close(fds[0]);
+        std::vector<std::string> copy = args;
+        std::string bin = BRENNIK_BIN;
+        std::vector<char*> argv{bin.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    // The solver may stop reading early (an error); its end of the pipe
+    // then closes, and that must not end the test.
+    auto old = std::signal(SIGPIPE, SIG_IGN);
+    for (size_t done = 0; done < input.size();) {
+        ssize_t n = write(fds[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::signal(SIGPIPE, old);
+    run_result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = file_text(out_path);
+    r.err = file_text(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+}
+
+std::string xz_of(const std::string& text) {
+    std::string out(lzma_stream_buffer_bound(text.size()), '\0');
+    size_t size = 0;
+    lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                            reinterpret_cast<uint8_t*>(out.data()), &size, out.size());
+    out.resize(size);
+    return out;
+}
+
+// cnfcheck's verdict on a report; "" when it accepts it.
+std::string cnfcheck(const std::string& formula_path, const std::string& report) {
+    std::string report_path = test_support::temp_file(report, ".out");
+    std::string command = std::string(BRENNIK_CNFCHECK) + " '" + formula_path + "' '" + report_path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    std::string verdict;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) verdict.append(buf, n);
+    int status = pclose(p);
+    std::remove(report_path.c_str());
+    return status == 0 ? "" : verdict;
+}
+
+// The report without its time line, which varies between runs.
+std::vector<std::string> without_time(std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("c solveTime = ", 0) == 0; });
+    return lines;
+}
+
+TEST(CommandLine, HelpPrintsUsageOutputAndExitStatusesWithStatus0) {
+    for (const char* flag : {"-h", "--help"}) {
+        SCOPED_TRACE(flag);
+        run_result r = run_brennik({flag});
+        EXPECT_EQ(r.status, 0);
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.lines[0], "usage: brennik <formula.cnf | -> <seed>"); // no banner: this is no run
+        EXPECT_NE(r.out.find("standard input"), std::string::npos);
+        EXPECT_NE(r.out.find("s SATISFIABLE"), std::string::npos);
+        EXPECT_NE(r.out.find("s UNKNOWN"), std::string::npos);
+        EXPECT_NE(r.out.find("exit status"), std::string::npos);
+        EXPECT_NE(r.out.find("255"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, run_brennik({"--help"}).out);
+    }
+}
+
+TEST(CommandLine, VersionNamesVersionRevisionCompilerAndBuildType) {
+    run_result r = run_brennik({"--version"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.lines.size(), 4u) << r.out;
+    EXPECT_TRUE(std::regex_match(r.lines[0], std::regex(R"(brennik \d+\.\d+\.\d+)"))) << r.lines[0];
+    EXPECT_TRUE(std::regex_match(r.lines[1], std::regex(R"(revision ([0-9a-f]{7,40}|unknown))"))) << r.lines[1];
+    EXPECT_TRUE(std::regex_match(r.lines[2], std::regex(R"(compiler \S+ \S+)"))) << r.lines[2];
+    EXPECT_TRUE(std::regex_match(r.lines[3], std::regex(R"(build \S.*)"))) << r.lines[3];
+    EXPECT_EQ(r.err, "");
+}
+
+// The flags mean something only alone; with two arguments they are a path
+// or a seed like any other, and every other count prints the usage line.
+TEST(CommandLine, FlagsCountOnlyAsTheSingleArgument) {
+    std::string formula = test_support::temp_file("p cnf 1 1\n1 0\n");
+    struct call {
+        std::vector<std::string> args;
+        std::string second_line;
+    };
+    const std::vector<call> calls = {
+        {{"--help", "1"}, "Invalid filename: --help"},
+        {{"--version", "1"}, "Invalid filename: --version"},
+        {{"-h", "1"}, "Invalid filename: -h"},
+        {{formula, "--version"}, "error: seed '--version' is not a decimal integer in the 32-bit signed range"},
+        {{"--help", "--help", "--help"}, usage_line},
+        {{"-"}, usage_line},
+        {{"--Help"}, usage_line},
+    };
+    for (const call& c : calls) {
+        SCOPED_TRACE(c.args[0] + " ... (" + std::to_string(c.args.size()) + " arguments)");
+        run_result r = run_brennik(c.args);
+        EXPECT_EQ(r.status, 255);
+        ASSERT_EQ(r.lines.size(), 2u) << r.out;
+        EXPECT_EQ(r.lines[0], "c this is Brennik");
+        EXPECT_EQ(r.lines[1], c.second_line);
+    }
+    std::remove(formula.c_str());
+}
+
+TEST(CommandLine, UsageLineIsOneLineThatMentionsStandardInput) {
+    const std::string line = usage_line;
+    EXPECT_EQ(line.rfind("usage: brennik ", 0), 0u);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_NE(line.find("- reads the formula from standard input"), std::string::npos);
+}
+
+// A formula piped in, plain or compressed, gives the very run that the same
+// file by name gives: the same lines, the time line apart, and a model that
+// the independent checker accepts.
+TEST(StandardInput, PipedFormulaRunsLikeTheFile) {
+    std::string path = test_support::temp_file("");
+    {
+        std::string command = std::string(BRENNIK_CNFGEN) + " planted 3 300 1200 11 > '" + path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    const std::string text = file_text(path);
+    run_result by_name = run_brennik({path, "5"});
+    ASSERT_EQ(by_name.status, 0);
+    ASSERT_GE(by_name.lines.size(), 2u);
+    ASSERT_EQ(by_name.lines[1], "s SATISFIABLE");
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "xz" : "plain");
+        run_result piped = run_piped({"-", "5"}, compressed ? xz_of(text) : text);
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(without_time(piped.lines), without_time(by_name.lines));
+        EXPECT_EQ(cnfcheck(path, piped.out), "");
+        EXPECT_EQ(piped.err, "");
+    }
+    std::remove(path.c_str());
+}
+
+TEST(StandardInput, ErrorsNameTheDash) {
+    struct piped_case {
+        const char* what;
+        std::string input;
+        std::string second_line;
+    };
+    const std::string two = "p cnf 2 2\n1 2 0\n-1 -2 0\n";
+    const std::string packed = xz_of(two);
+    const std::vector<piped_case> cases = {
+        {"empty input", "", "error: -: no problem line (p cnf VARIABLES CLAUSES)"},
+        {"a clause missing", "p cnf 2 2\n1 2 0\n", "error: -:3: file ends after 1 of 2 announced clauses"},
+        {"truncated xz", packed.substr(0, packed.size() - 8), "error: -: read failed: xz data is truncated"},
+    };
+    for (const piped_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = run_piped({"-", "1"}, c.input);
+        EXPECT_EQ(r.status, 255);
+        ASSERT_EQ(r.lines.size(), 2u) << r.out;
+        EXPECT_EQ(r.lines[0], "c this is Brennik");
+        EXPECT_EQ(r.lines[1], c.second_line);
+    }
+}
+
+TEST(StandardInput, NoStandardInputIsAnInvalidFilename) {
+    run_result r = run_piped({"-", "1"}, "", true);
+    EXPECT_EQ(r.status, 255);
+    ASSERT_EQ(r.lines.size(), 2u) << r.out;
+    EXPECT_EQ(r.lines[1], "Invalid filename: -");
+}
+
+// Only the bare "-" is standard input; a path ending in a file named "-" is
+// that file.
+TEST(StandardInput, APathToAFileNamedDashIsThatFile) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/brennik-dash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern, file = dir + "/-";
+    {
+        FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("p cnf 1 1\n-1 0\n", f);
+        std::fclose(f);
+    }
+    run_result r = run_piped({file, "1"}, "p cnf 1 1\n1 0\n");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[2], "v -1 0");
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
+}
+
+} // namespace

@@ -1,0 +1,419 @@
+// Compressed formulas: every format decoded to exactly the plain text, also
+// when the file arrives in tiny pieces; members and streams that follow one
+// another; the format told by content, never by name; corrupt and truncated
+// data as one error line with status 255; the shipped benchmark files read
+// whole. Fixtures are compressed here with the libraries, so the tests need
+// no command-line tools.
+#include <gtest/gtest.h>
+
+#include <bzlib.h>
+#include <lzma.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "instance/decompress.hpp"
+#include "instance/reader.hpp"
+#include "instance/source.hpp"
+#include "instance/store.hpp"
+#include "tests/support.hpp"
+
+namespace {
+
+using bytes = std::string;
+
+bytes gzip_of(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    bytes out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+bytes bzip2_of(const std::string& text) {
+    bytes out(text.size() + text.size() / 100 + 1024, '\0');
+    unsigned size = static_cast<unsigned>(out.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
+                                       static_cast<unsigned>(text.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+bytes xz_of(const std::string& text) {
+    bytes out(lzma_stream_buffer_bound(text.size()), '\0');
+    size_t size = 0;
+    EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const uint8_t*>(text.data()),
+                                      text.size(), reinterpret_cast<uint8_t*>(out.data()), &size, out.size()),
+              LZMA_OK);
+    out.resize(size);
+    return out;
+}
+
+// The legacy .lzma format: header with an unknown size, then an end marker.
+bytes lzma_of(const std::string& text) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_stream s = LZMA_STREAM_INIT;
+    EXPECT_EQ(lzma_alone_encoder(&s, &options), LZMA_OK);
+    bytes out(text.size() + text.size() / 2 + 1024, '\0');
+    s.next_in = reinterpret_cast<const uint8_t*>(text.data());
+    s.avail_in = text.size();
+    s.next_out = reinterpret_cast<uint8_t*>(out.data());
+    s.avail_out = out.size();
+    EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
+    out.resize(s.total_out);
+    lzma_end(&s);
+    return out;
+}
+
+struct format_case {
+    const char* name;
+    compression kind;
+    bytes (*pack)(const std::string&);
+};
+
+bytes as_is(const std::string& text) { return text; }
+
+const std::vector<format_case> formats = {
+    {"plain", compression::plain, as_is}, {"gzip", compression::gzip, gzip_of},
+    {"bzip2", compression::bzip2, bzip2_of}, {"xz", compression::xz, xz_of},
+    {"lzma", compression::lzma, lzma_of},
+};
+const std::vector<format_case> packed(formats.begin() + 1, formats.end());
+
+// A memory source that hands out at most `piece` bytes per read, as a pipe
+// may: signatures and headers then arrive split.
+struct trickle {
+    const bytes* data;
+    size_t pos;
+    int64_t piece;
+};
+
+int64_t read_trickle(input_source* self, char* buf, int64_t n) {
+    auto* t = static_cast<trickle*>(self->state);
+    int64_t k = std::min<int64_t>({n, t->piece, static_cast<int64_t>(t->data->size() - t->pos)});
+    std::copy_n(t->data->data() + t->pos, k, buf);
+    t->pos += static_cast<size_t>(k);
+    return k;
+}
+
+void open_decoded(input_source& src, const bytes& data, trickle& t, int64_t piece) {
+    t = trickle{&data, 0, piece};
+    src.state = &t;
+    src.read = read_trickle;
+    decode_source(src);
+}
+
+// Everything the decoded source yields; false with the reason on failure.
+bool drain(const bytes& data, int64_t piece, std::string& text, std::string& error) {
+    input_source src;
+    trickle t;
+    open_decoded(src, data, t, piece);
+    text.clear();
+    std::vector<char> buf(4096);
+    bool ok = true;
+    for (;;) {
+        int64_t got = src.read(&src, buf.data(), static_cast<int64_t>(buf.size()));
+        if (got < 0) {
+            ok = false;
+            error = src.error;
+            break;
+        }
+        if (got == 0) break;
+        text.append(buf.data(), static_cast<size_t>(got));
+    }
+    close_source(src);
+    return ok;
+}
+
+// The store's clauses, literal by literal, for comparing two reads.
+std::vector<std::vector<int32_t>> clauses_in_store() {
+    std::vector<std::vector<int32_t>> all(static_cast<size_t>(num_clauses));
+    for (int32_t c = 0; c < num_clauses; ++c)
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            const lit_entry& e = clause_lit[c][k];
+            all[static_cast<size_t>(c)].push_back(e.polarity ? e.var_index : -e.var_index);
+        }
+    return all;
+}
+
+std::string generated_formula(int32_t vars, int32_t clauses, int32_t seed) {
+    std::string command = std::string(BRENNIK_CNFGEN) + " uniform 3 " + std::to_string(vars) + " " +
+                          std::to_string(clauses) + " " + std::to_string(seed);
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+    pclose(pipe);
+    return text;
+}
+
+// About 450 KB of text: many decoder calls and many reads of the file.
+const std::string& big_formula() {
+    static const std::string text = generated_formula(6000, 25200, 7);
+    return text;
+}
+
+// big_formula() in format f, compressed once for all tests.
+const bytes& packed_big(const format_case& f) {
+    static std::map<std::string, bytes> cache;
+    auto it = cache.find(f.name);
+    if (it == cache.end()) it = cache.emplace(f.name, f.pack(big_formula())).first;
+    return it->second;
+}
+
+TEST(Compressed, EveryFormatDecodesToThePlainTextInAnyPieceSize) {
+    const std::string& text = big_formula();
+    ASSERT_GT(text.size(), 400000u);
+    for (const format_case& f : formats) {
+        const bytes& data = packed_big(f);
+        EXPECT_EQ(detect_compression(reinterpret_cast<const unsigned char*>(data.data()),
+                                     static_cast<int64_t>(data.size())),
+                  f.kind)
+            << f.name;
+        for (int64_t piece : {int64_t{1} << 30, int64_t{1}, int64_t{4099}}) {
+            SCOPED_TRACE(std::string(f.name) + ", pieces of " + std::to_string(piece));
+            std::string got, error;
+            ASSERT_TRUE(drain(data, piece, got, error)) << error;
+            EXPECT_TRUE(got == text) << "decoded " << got.size() << " of " << text.size() << " bytes";
+        }
+    }
+}
+
+TEST(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
+    const std::string& text = big_formula();
+    ASSERT_EQ(test_support::load(text), read_status::ok);
+    const int32_t vars = num_vars, count = num_clauses;
+    const auto expected = clauses_in_store();
+    for (const format_case& f : packed) {
+        SCOPED_TRACE(f.name);
+        const bytes& data = packed_big(f);
+        input_source src;
+        trickle t;
+        open_decoded(src, data, t, 65536);
+        std::string message;
+        free_memory();
+        ASSERT_EQ(read_formula(src, "f.cnf", message), read_status::ok) << message;
+        close_source(src);
+        EXPECT_EQ(num_vars, vars);
+        EXPECT_EQ(num_clauses, count);
+        EXPECT_TRUE(clauses_in_store() == expected);
+    }
+    free_memory();
+}
+
+// One formula cut into two members or streams: the second holds the end of
+// a clause, so only full decoding gives the formula.
+TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
+    const std::string first = "c two parts\np cnf 3 2\n1 -2", second = " 0\n2 3 0\n";
+    struct joined {
+        const char* name;
+        bytes data;
+    };
+    const std::vector<joined> cases = {
+        {"gzip members", gzip_of(first) + gzip_of(second)},
+        {"gzip member, trailing NUL bytes", gzip_of(first + second) + std::string(512, '\0')},
+        {"gzip member, trailing garbage", gzip_of(first + second) + "garbage after the member\n"},
+        {"bzip2 streams", bzip2_of(first) + bzip2_of(second)},
+        {"xz streams", xz_of(first) + xz_of(second)},
+        {"xz streams with stream padding", xz_of(first) + std::string(4, '\0') + xz_of(second)},
+        {"three gzip members, one empty", gzip_of(first) + gzip_of("") + gzip_of(second)},
+    };
+    for (const joined& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int64_t piece : {int64_t{1} << 30, int64_t{1}, int64_t{3}}) {
+            std::string got, error;
+            ASSERT_TRUE(drain(c.data, piece, got, error)) << error;
+            EXPECT_EQ(got, first + second);
+        }
+    }
+}
+
+// Plain DIMACS text starts with c, p or white space, and no text matches a
+// signature, the lzma header included (it needs NUL or 0xff bytes). A
+// header byte split off by a short file is plain too.
+TEST(Compressed, PlainTextIsNeverTakenForCompressedData) {
+    const std::vector<std::string> plain = {
+        "c comment\np cnf 1 1\n1 0\n", "p cnf 1 1\n1 0\n", " p cnf 0 0\n", "\n\n\n",
+        std::string("]\x00\x00\x80\x00", 5), // an lzma properties byte and a dictionary, too short for a header
+        "] ab cdef ghijkl", "\x1f", "BZh", "BZhx....", std::string("\xfd" "7zXZ", 5),
+    };
+    for (const std::string& text : plain) {
+        EXPECT_EQ(detect_compression(reinterpret_cast<const unsigned char*>(text.data()),
+                                     static_cast<int64_t>(text.size())),
+                  compression::plain)
+            << text;
+        std::string got, error;
+        ASSERT_TRUE(drain(text, 1, got, error)) << error;
+        EXPECT_EQ(got, text);
+    }
+}
+
+struct temp_path {
+    std::string path;
+    explicit temp_path(const bytes& data, const std::string& suffix) : path(test_support::temp_file(data, suffix)) {}
+    ~temp_path() { std::remove(path.c_str()); }
+};
+
+TEST(Compressed, FormatIsToldByContentNotByName) {
+    const std::string text = "p cnf 3 3\n1 0\n-2 0\n3 0\n"; // one model
+    struct named {
+        const char* suffix;
+        bytes data;
+    };
+    const std::vector<named> cases = {
+        {".cnf.gz", text}, {".cnf.xz", text}, {".cnf.bz2", text},   // plain text under compressed names
+        {".cnf", xz_of(text)}, {".cnf.gz", bzip2_of(text)}, {"", gzip_of(text)}, // compressed under other names
+    };
+    for (const named& c : cases) {
+        temp_path file(c.data, c.suffix);
+        test_support::run_result r = test_support::run_brennik({file.path, "1"});
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(r.status, 0);
+        ASSERT_GE(r.lines.size(), 3u);
+        EXPECT_EQ(r.lines[1], "s SATISFIABLE");
+        EXPECT_EQ(r.lines[2], "v 1 -2 3 0");
+    }
+}
+
+// Cut-off and damaged data: two lines, the banner and the reader's error
+// naming the file, status 255. Losing only the last byte (the end of the
+// checksum or trailer) must be noticed too, though the text is whole.
+TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
+    const std::string small = "p cnf 3 2\n1 -2 0\n2 3 0\n";
+    for (const format_case& f : packed) {
+        const bytes& data = packed_big(f);
+        const bytes small_data = f.pack(small);
+        struct damaged {
+            std::string what;
+            bytes data;
+            std::string reason; // after "read failed: "
+        };
+        bytes flipped = data;
+        for (size_t i = data.size() / 2; i < data.size() / 2 + 16; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x55);
+        const std::string name = f.name;
+        const std::vector<damaged> cases = {
+            {"cut after the header", data.substr(0, 20), name + " data is truncated"},
+            {"cut in the middle", data.substr(0, data.size() / 2), name + " data is truncated"},
+            {"small file without its last byte", small_data.substr(0, small_data.size() - 1),
+             name + " data is truncated"},
+            {"16 bytes changed in the middle", flipped, "corrupt " + name + " data"},
+        };
+        for (const damaged& c : cases) {
+            SCOPED_TRACE(name + ", " + c.what);
+            temp_path file(c.data, ".cnf");
+            test_support::run_result r = test_support::run_brennik({file.path, "1"});
+            EXPECT_EQ(r.status, 255);
+            ASSERT_EQ(r.lines.size(), 2u) << r.out;
+            EXPECT_EQ(r.lines[0], "c this is Brennik");
+            const std::string head = "error: " + file.path + ": read failed: " + c.reason;
+            // zlib adds its own words on what is wrong: "corrupt gzip data (...)"
+            if (f.kind == compression::gzip && c.reason.rfind("corrupt", 0) == 0)
+                EXPECT_EQ(r.lines[1].rfind(head + " (", 0), 0u) << r.lines[1];
+            else
+                EXPECT_EQ(r.lines[1], head);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(Compressed, EmptyAndHeaderOnlyFiles) {
+    // An empty file is plain and holds no problem line; an empty but complete
+    // stream is the same; a lone signature is a truncated stream.
+    struct tiny {
+        const char* what;
+        bytes data;
+        std::string reason;
+    };
+    const std::vector<tiny> cases = {
+        {"empty file", "", "no problem line (p cnf VARIABLES CLAUSES)"},
+        {"empty gzip member", gzip_of(""), "no problem line (p cnf VARIABLES CLAUSES)"},
+        {"empty xz stream", xz_of(""), "no problem line (p cnf VARIABLES CLAUSES)"},
+        {"gzip signature only", "\x1f\x8b", "read failed: gzip data is truncated"},
+        {"bzip2 signature only", "BZh9", "read failed: bzip2 data is truncated"},
+        {"xz signature only", std::string("\xfd" "7zXZ\0", 6), "read failed: xz data is truncated"},
+    };
+    for (const tiny& c : cases) {
+        SCOPED_TRACE(c.what);
+        input_source src;
+        trickle t;
+        open_decoded(src, c.data, t, 1 << 20);
+        std::string message;
+        EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
+        close_source(src);
+        EXPECT_EQ(message, "error: f: " + c.reason);
+    }
+}
+
+// A whole run on a compressed benchmark: the model is checked by the
+// independent checker against the decompressed text.
+TEST(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
+    const std::string path = test_support::bench_dir() + "/satlib-qg/qg3-08.cnf.xz";
+    test_support::run_result r = test_support::run_brennik({path, "1"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.lines.size(), 2u);
+    ASSERT_EQ(r.lines[1], "s SATISFIABLE");
+    std::string text, error;
+    {
+        std::ifstream in(path, std::ios::binary);
+        const bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(drain(data, 1 << 20, text, error)) << error;
+    }
+    temp_path plain(text, ".cnf"), report(r.out, ".out");
+    std::string command = std::string(BRENNIK_CNFCHECK) + " '" + plain.path + "' '" + report.path + "' >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// The shipped collections are xz files: each read through the file source
+// gives what the library's one-call decoder and the plain reader give.
+TEST(Compressed, BenchmarkCollectionsReadWhole) {
+    std::vector<std::string> files;
+    for (const char* name : {"qg1-07", "qg1-08", "qg2-07", "qg2-08", "qg3-08", "qg4-09", "qg5-11", "qg6-09",
+                             "qg7-09", "qg7-13"})
+        files.push_back(test_support::bench_dir() + "/satlib-qg/" + name + ".cnf.xz");
+    files.push_back(test_support::bench_dir() + "/satlib-bmc/bmc-ibm-2.cnf.xz");
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << "missing benchmark file";
+        const bytes packed_data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text(packed_data.size() * 64, '\0');
+        size_t in_pos = 0, out_pos = 0;
+        uint64_t limit = UINT64_MAX;
+        ASSERT_EQ(lzma_stream_buffer_decode(&limit, 0, nullptr, reinterpret_cast<const uint8_t*>(packed_data.data()),
+                                            &in_pos, packed_data.size(), reinterpret_cast<uint8_t*>(text.data()),
+                                            &out_pos, text.size()),
+                  LZMA_OK);
+        text.resize(out_pos);
+        ASSERT_EQ(test_support::load(text), read_status::ok);
+        const int32_t vars = num_vars;
+        const auto expected = clauses_in_store();
+
+        free_memory();
+        input_source src;
+        ASSERT_TRUE(open_source(src, path.c_str()));
+        std::string message;
+        ASSERT_EQ(read_formula(src, path.c_str(), message), read_status::ok) << message;
+        close_source(src);
+        EXPECT_EQ(num_vars, vars);
+        EXPECT_GT(num_clauses, 0);
+        EXPECT_TRUE(clauses_in_store() == expected);
+        free_memory();
+    }
+}
+
+} // namespace
