@@ -134,11 +134,11 @@ TEST(ThresholdWeighting, PushesEligibleVariablesInUnsatvarOrder) {
         bool pushed;
     };
     const entry table[] = {
-        {6, 0, 2, 1, 0, 2, true},  // pushed first: stack order, not variable order
+        {6, 0, 2, 1, 0, 2, true},    // pushed first: stack order, not variable order
         {1, -2, 1, 1, 0, -1, false}, // score stays negative
         {5, -1, 1, 1, 0, 0, false},  // score reaches 0 only
         {2, 0, 1, 1, 0, 1, true},
-        {3, 5, 1, 0, 0, 6, false},   // configuration unchanged
+        {3, 5, 1, 0, 0, 6, false},   // conf_change 0
         {4, 3, 1, 1, 1, 4, false},   // already a candidate
         {8, 0, 1, 1, 0, 1, true},
     };
