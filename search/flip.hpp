@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "instance/occurrences.hpp"
 #include "search/state.hpp"
 
 void flip_3SAT(int32_t v);
@@ -36,4 +37,68 @@ inline void update_neighbors(int32_t v) {
         conf_change[x] = 1;
         if (score[x] > 0 && already_in_goodvar_stack[x] == 0) push_goodvar(x);
     }
+}
+
+// The order in which a flip moves clauses into and out of the unsatisfied
+// sets decides their positions. A variable without repeated entries sweeps
+// its made-true and made-false occurrences separately, so these moves are
+// collected, each kind in ascending clause order, and replayed merged: the
+// order of the variable's own list.
+extern int32_t flip_left_unsat[MAX_CLAUSES];   // clauses that became satisfied
+extern int32_t flip_joined_unsat[MAX_CLAUSES]; // clauses that became unsatisfied
+// Clauses of the current sweep sorted by their old count. Filled without
+// branches (every occurrence is stored, only the matching list's length
+// grows), so the unpredictable count does not cost a mispredicted jump per
+// occurrence; each list is then handled in a loop of its own.
+extern int32_t flip_rows_a[MAX_CLAUSES];
+extern int32_t flip_rows_b[MAX_CLAUSES];
+
+// Clause length, known at compile time for uniform formulas (K > 0).
+template <int K>
+inline int32_t clause_len(int32_t c) {
+    if constexpr (K > 0)
+        return K;
+    else
+        return clause_lit_count[c];
+}
+
+inline void leave_unsat_sets(int32_t c) {
+    pop_unsat_clause(c);
+    const int32_t* vars = clause_vars[c];
+    for (int32_t k = 0, n = clause_lit_count[c]; k < n; ++k)
+        if (--unsat_app_count[vars[k]] == 0) pop_unsat_var(vars[k]);
+}
+
+inline void join_unsat_sets(int32_t c) {
+    push_unsat_clause(c);
+    const int32_t* vars = clause_vars[c];
+    for (int32_t k = 0, n = clause_lit_count[c]; k < n; ++k)
+        if (++unsat_app_count[vars[k]] == 1) push_unsat_var(vars[k]);
+}
+
+inline void replay_unsat_moves(int32_t left, int32_t joined) {
+    int32_t i = 0, j = 0;
+    while (i < left && j < joined) {
+        if (flip_left_unsat[i] < flip_joined_unsat[j])
+            leave_unsat_sets(flip_left_unsat[i++]);
+        else
+            join_unsat_sets(flip_joined_unsat[j++]);
+    }
+    while (i < left) leave_unsat_sets(flip_left_unsat[i++]);
+    while (j < joined) join_unsat_sets(flip_joined_unsat[j++]);
+}
+
+// Flipping v flips the truth of every one of its entries, whatever the
+// order in which the ordered path handled them.
+inline void toggle_true_masks(int32_t v) {
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
+        true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
+}
+
+// The first true literal's variable of clause c, from its mask when it has one.
+inline int32_t first_true_var(int32_t c) {
+    if (clause_lit_count[c] <= max_masked_clause_len) return clause_vars[c][__builtin_ctzll(true_mask[c])];
+    for (const lit_entry* l = clause_lit[c]; l->var_index != 0; ++l)
+        if (cur_soln[l->var_index] == l->polarity) return l->var_index;
+    return 0;
 }
