@@ -98,6 +98,7 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
     }
     int64_t problem_line = s.line;
     scanner_take_line(s, line);
+    if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
     problem_counts counts = parse_problem_line(line);
 
     if (counts.vars > max_accepted_vars || counts.clauses > max_accepted_clauses) {

@@ -1,0 +1,239 @@
+// The flip of the 3-SAT and mixed strategy: every count, score and set
+// recomputed from scratch after thousands of random flips and weighting
+// steps, and the exact stack positions and the repeated-literal clauses that
+// only a hand-made formula shows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/check.hpp"
+#include "search/flip.hpp"
+#include "search/state.hpp"
+#include "tests/support.hpp"
+#include "weighting/threshold.hpp"
+
+namespace {
+
+using clause_list = std::vector<std::vector<int>>;
+
+std::string dimacs(int vars, const clause_list& clauses) {
+    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
+    for (const auto& c : clauses) {
+        for (int lit : c) text += std::to_string(lit) + " ";
+        text += "0\n";
+    }
+    return text;
+}
+
+// init() from a chosen assignment (values[v - 1] for variable v): seeds the
+// random source with the first seed whose draws have the wanted parities.
+void init_with(const std::vector<int>& values) {
+    for (unsigned seed = 1;; ++seed) {
+        srandom(seed);
+        bool fits = true;
+        for (size_t i = 0; i < values.size() && fits; ++i) fits = rand() % 2 == values[i];
+        if (fits) {
+            srandom(seed);
+            init();
+            return;
+        }
+    }
+}
+
+std::vector<int32_t> stack(const int32_t* items, int32_t fill) { return {items, items + fill}; }
+std::vector<int32_t> goodvars() { return stack(goodvar_stack, goodvar_stack_fill_pointer); }
+std::vector<int32_t> unsat_clauses() { return stack(unsat_stack, unsat_stack_fill_pointer); }
+std::vector<int32_t> unsat_vars() { return stack(unsatvar_stack, unsatvar_stack_fill_pointer); }
+
+// Distinct variables per clause; lengths drawn from [min_len, max_len].
+clause_list random_formula(std::mt19937& rng, int vars, int clauses, int min_len, int max_len) {
+    clause_list out;
+    std::uniform_int_distribution<int> var(1, vars), len(min_len, max_len), sign(0, 1);
+    for (int i = 0; i < clauses; ++i) {
+        std::vector<int> c;
+        const int k = len(rng);
+        while (static_cast<int>(c.size()) < k) {
+            int v = var(rng);
+            bool dup = false;
+            for (int lit : c) dup |= std::abs(lit) == v;
+            if (!dup) c.push_back(sign(rng) ? v : -v);
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// Random flips interleaved with weighting steps, small threshold so that the
+// smoothing runs many times; after every operation the state must equal the
+// one recomputed from the assignment and the weights.
+TEST(FlipThreeSat, RandomFlipsAndWeightingKeepTheStateExact) {
+    struct shape {
+        int32_t probtype, min_len, max_len;
+    };
+    for (const shape& s : {shape{0, 3, 3}, shape{3, 1, 4}}) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE("probtype " + std::to_string(s.probtype) + ", seed " + std::to_string(seed));
+            std::mt19937 rng(seed);
+            const int vars = 12 + static_cast<int>(seed) * 2;
+            ASSERT_EQ(test_support::load(dimacs(vars, random_formula(rng, vars, vars * 5, s.min_len, s.max_len))),
+                      read_status::ok);
+            ASSERT_EQ(probtype, s.probtype);
+            threshold = 3;
+            scale_ave = 2;
+            srandom(seed);
+            init();
+            ASSERT_EQ(check_search_state({.candidates_positive = true, .weight_sum = true}), "");
+
+            std::uniform_int_distribution<int> pick(1, num_vars), op(0, 2);
+            bool smoothed = false;
+            int smoothings = 0;
+            for (int i = 0; i < 3000; ++i) {
+                if (op(rng) == 0 && unsat_stack_fill_pointer > 0) {
+                    // The smoothing runs when this step's weight completes a
+                    // whole clause count and lifts ave_weight over threshold.
+                    const bool smooths = delta_total_weight + unsat_stack_fill_pointer >= num_clauses &&
+                                         ave_weight + 1 > threshold;
+                    update_clause_weights_3sat();
+                    if (smooths) smoothed = true, ++smoothings;
+                    ASSERT_EQ(check_search_state({.candidates_positive = false, .weight_sum = !smoothed}), "")
+                        << "after weighting step " << i;
+                } else {
+                    const int v = pick(rng);
+                    flip_3SAT(v);
+                    ASSERT_EQ(check_search_state({.candidates_positive = true, .weight_sum = !smoothed}), "")
+                        << "after flipping " << v << " at operation " << i;
+                    ASSERT_EQ(conf_change[v], 0);
+                }
+            }
+            EXPECT_GT(smoothings, 10);
+        }
+    }
+}
+
+// 1 = T, the rest F. Flipping 1 empties three clauses and moves (-6 1) to a
+// single true literal; flipping 2 then satisfies one clause in the middle of
+// the unsatisfied set.
+TEST(FlipThreeSat, StackPositionsFollowTheSetRules) {
+    ASSERT_EQ(test_support::load(dimacs(8, {{1, 5, 3}, {1, 4, 2}, {-6, 1}, {7, 8}, {1, 7, 8}})), read_status::ok);
+    init_with({1, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(score[1], -3);
+    ASSERT_EQ(goodvars(), (std::vector<int32_t>{7, 8}));
+    for (int32_t v = 1; v <= 8; ++v) conf_change[v] = 0;
+
+    flip_3SAT(1);
+    EXPECT_EQ(check_search_state(), "");
+    EXPECT_EQ(unsat_clauses(), (std::vector<int32_t>{3, 0, 1, 4}));
+    // Clauses enter in the order of 1's occurrences, their variables in clause order.
+    EXPECT_EQ(unsat_vars(), (std::vector<int32_t>{7, 8, 1, 5, 3, 4, 2}));
+    EXPECT_EQ(sat_var[2], 6);
+    EXPECT_EQ(score[6], -1);
+    // Neighbours join ascending, not in the order the clauses touched them;
+    // 7 and 8 are not added twice, 6 has a negative score, and 1 (now
+    // positive) is not its own neighbour.
+    EXPECT_EQ(goodvars(), (std::vector<int32_t>{7, 8, 2, 3, 4, 5}));
+    EXPECT_EQ(score[1], 3);
+    EXPECT_EQ(already_in_goodvar_stack[1], 0);
+    EXPECT_EQ(conf_change[1], 0);
+    for (int32_t v = 2; v <= 8; ++v) EXPECT_EQ(conf_change[v], 1) << v;
+
+    flip_3SAT(2);
+    EXPECT_EQ(check_search_state(), "");
+    // Clause 1 leaves from position 2, the last member (4) takes its place.
+    EXPECT_EQ(unsat_clauses(), (std::vector<int32_t>{3, 0, 4}));
+    // 4 leaves from position 5 and 2 moves there; then 2 is the last member.
+    EXPECT_EQ(unsat_vars(), (std::vector<int32_t>{7, 8, 1, 5, 3}));
+    EXPECT_EQ(index_in_unsatvar_stack[3], 4);
+    // Clean-up from the top: 4 (score 0) at position 4 gives way to 5, then
+    // 2 (score -1) at position 2 gives way to 5 again; 1 came back as 2's
+    // neighbour.
+    EXPECT_EQ(score[2], -1);
+    EXPECT_EQ(score[4], 0);
+    EXPECT_EQ(goodvars(), (std::vector<int32_t>{7, 8, 5, 3, 1}));
+}
+
+// The clean-up walks the whole candidate set from the top: each removed
+// member's slot takes the member then on top. A walk from the bottom would
+// leave {5, 2, 4} here.
+TEST(FlipThreeSat, CleanUpMovesTheTopIntoTheFreedSlot) {
+    // 6 occurs in no clause: its flip changes no score and only runs the clean-up.
+    ASSERT_EQ(test_support::load(dimacs(6, {{1, 2, 3}, {-3, 4, 5}})), read_status::ok);
+    init_with({0, 0, 0, 0, 0, 0});
+    const int32_t members[] = {1, 2, 3, 4, 5};
+    const int32_t scores[] = {0, 5, 0, 6, 7};
+    goodvar_stack_fill_pointer = 0;
+    for (int32_t i = 0; i < 5; ++i) {
+        goodvar_stack[goodvar_stack_fill_pointer++] = members[i];
+        already_in_goodvar_stack[members[i]] = 1;
+        score[members[i]] = scores[i];
+    }
+    score[6] = 0;
+
+    flip_3SAT(6);
+    EXPECT_EQ(goodvars(), (std::vector<int32_t>{4, 2, 5}));
+    EXPECT_EQ(already_in_goodvar_stack[1], 0);
+    EXPECT_EQ(already_in_goodvar_stack[3], 0);
+    EXPECT_EQ(score[6], 0);
+    EXPECT_EQ(cur_soln[6], 1);
+    EXPECT_EQ(conf_change[6], 0);
+}
+
+// (x, x, y) with y false: the first entry of x takes the count from 2 to 1
+// and finds no true literal, the second makes the clause unsatisfied.
+TEST(FlipThreeSat, RepeatedLiteralIsHandledTwice) {
+    ASSERT_EQ(test_support::load(dimacs(2, {{1, 1, 2}})), read_status::ok);
+    init_with({1, 0});
+    ASSERT_EQ(sat_count[0], 2);
+
+    flip_3SAT(1);
+    EXPECT_EQ(sat_count[0], 0);
+    EXPECT_EQ(unsat_clauses(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(unsat_vars(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(unsat_app_count[1], 2);
+    EXPECT_EQ(unsat_app_count[2], 1);
+    EXPECT_EQ(score[1], 0); // -old overrides the two additions
+    EXPECT_EQ(score[2], 1);
+    EXPECT_EQ(goodvars(), (std::vector<int32_t>{2}));
+
+    flip_3SAT(1);
+    EXPECT_EQ(sat_count[0], 2);
+    EXPECT_EQ(sat_var[0], 1);
+    EXPECT_EQ(unsat_stack_fill_pointer, 0);
+    EXPECT_EQ(unsatvar_stack_fill_pointer, 0);
+    EXPECT_EQ(unsat_app_count[1], 0);
+    EXPECT_EQ(unsat_app_count[2], 0);
+    EXPECT_EQ(score[1], 0);
+    EXPECT_EQ(score[2], 0);
+}
+
+// (x, not-x, y) with y false stays satisfied whichever way x flips. Going
+// true to false, it is appended to both unsatisfied sets and taken out again
+// within the flip; other unsatisfied clauses show that the sets end exactly
+// as they were.
+TEST(FlipThreeSat, ClauseWithBothPolaritiesStaysSatisfied) {
+    for (int from : {0, 1}) {
+        SCOPED_TRACE("x starts at " + std::to_string(from));
+        ASSERT_EQ(test_support::load(dimacs(4, {{3, 4}, {1, -1, 2}, {-3, 4}})), read_status::ok);
+        init_with({from, 0, 1, 0});
+        const std::vector<int32_t> clauses_before = unsat_clauses(), vars_before = unsat_vars();
+        ASSERT_EQ(clauses_before, (std::vector<int32_t>{2}));
+        ASSERT_EQ(sat_var[1], 1);
+
+        flip_3SAT(1);
+        EXPECT_EQ(cur_soln[1], 1 - from);
+        EXPECT_EQ(sat_count[1], 1);
+        EXPECT_EQ(sat_var[1], 1);
+        EXPECT_EQ(unsat_clauses(), clauses_before);
+        EXPECT_EQ(unsat_vars(), vars_before);
+        for (int32_t i = 0; i < unsatvar_stack_fill_pointer; ++i)
+            EXPECT_EQ(index_in_unsatvar_stack[unsatvar_stack[i]], i);
+        EXPECT_EQ(index_in_unsat_stack[2], 0);
+        EXPECT_EQ(unsat_app_count[1], 0);
+        EXPECT_EQ(unsat_app_count[2], 0);
+        EXPECT_EQ(score[2], 0);
+    }
+}

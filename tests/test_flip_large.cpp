@@ -1,0 +1,267 @@
+// The flip of the long-clause strategy: the search state recomputed from
+// scratch after thousands of random flips and weighting steps, and the
+// count transitions whose satisfier pair and secondary score are easy to
+// get wrong.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "instance/store.hpp"
+#include "search/check.hpp"
+#include "search/flip.hpp"
+#include "search/loop.hpp"
+#include "search/state.hpp"
+#include "tests/support.hpp"
+#include "weighting/probabilistic.hpp"
+
+namespace {
+
+// Uniform K-SAT without a repeated variable in any clause, so that both
+// score identities are exact.
+std::string random_formula(int k, int n, int m, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::ostringstream out;
+    out << "p cnf " << n << " " << m << "\n";
+    std::vector<int> vars(n);
+    for (int c = 0; c < m; ++c) {
+        for (int i = 0; i < n; ++i) vars[i] = i + 1;
+        for (int i = 0; i < k; ++i) {
+            std::swap(vars[i], vars[i + gen() % (n - i)]);
+            out << (gen() % 2 ? vars[i] : -vars[i]) << " ";
+        }
+        out << "0\n";
+    }
+    return out.str();
+}
+
+void load_and_bind(const std::string& text) {
+    ASSERT_EQ(test_support::load(text), read_status::ok);
+    set_functions();
+}
+
+// Seeds the random source so that init() draws exactly these values
+// (values[0] for variable 1): init takes each value from the parity of one draw.
+void init_with(const std::vector<int>& values) {
+    unsigned seed = 1;
+    for (;; ++seed) {
+        srandom(seed);
+        bool match = true;
+        for (int v : values) match = match && rand() % 2 == v;
+        if (match) break;
+    }
+    srandom(seed);
+    init();
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
+}
+
+// Gives clause c weight w and moves the scores with it, as a run of raises
+// and smoothings would have left them.
+void set_weight(int32_t c, int32_t w) {
+    const int32_t delta = w - clause_weight[c];
+    if (sat_count[c] == 0)
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) score[clause_lit[c][k].var_index] += delta;
+    else if (sat_count[c] == 1)
+        score[sat_var[c]] -= delta;
+    if (clause_weight[c] < 2 && w >= 2) large_weight_clauses[large_weight_clauses_count++] = c;
+    clause_weight[c] = w;
+}
+
+int32_t total_weight() {
+    int64_t sum = 0;
+    for (int32_t c = 0; c < num_clauses; ++c) sum += clause_weight[c];
+    return static_cast<int32_t>(sum);
+}
+
+// ---------------------------------------------------------------------------
+// Random flips, picks and weighting steps, each followed by the full check.
+
+struct driver_case {
+    int k, n, m, expected_type;
+};
+
+class FlipLargeDriver : public ::testing::TestWithParam<driver_case> {};
+
+TEST_P(FlipLargeDriver, StateMatchesRecomputationAfterEveryStep) {
+    const driver_case& p = GetParam();
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        load_and_bind(random_formula(p.k, p.n, p.m, seed));
+        ASSERT_EQ(probtype, p.expected_type);
+        ASSERT_EQ(flip, &flip_large);
+        srandom(seed);
+        init();
+        ASSERT_EQ(check_search_state(), "");
+
+        std::mt19937 gen(seed * 7919);
+        int raises = 0, smoothings = 0, picks = 0;
+        step = 0;
+        for (int op = 0; op < 2500; ++op) {
+            const uint32_t kind = gen() % 20;
+            if (unsat_stack_fill_pointer > 0 && kind < 3) {
+                const int32_t before = total_weight();
+                update_clause_weights();
+                (total_weight() < before ? smoothings : raises) += 1;
+                ASSERT_EQ(check_search_state({.candidates_positive = false}), "") << "after weighting step " << op;
+                continue;
+            }
+            int32_t v;
+            if (unsat_stack_fill_pointer > 0 && kind < 6) {
+                v = pick_var(); // may run a weighting step of its own
+                ASSERT_GE(v, 1);
+                ASSERT_LE(v, num_vars);
+                ++picks;
+            } else {
+                v = static_cast<int32_t>(gen() % num_vars) + 1;
+            }
+            flip(v);
+            time_stamp[v] = step++;
+            ASSERT_EQ(check_search_state(), "") << "after flip " << op << " of variable " << v;
+        }
+        // The run must have reached the paths that matter.
+        EXPECT_GT(raises, 0);
+        EXPECT_GT(smoothings, 0);
+        EXPECT_GT(picks, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UniformFormulas, FlipLargeDriver,
+                         ::testing::Values(driver_case{4, 30, 260, 1}, driver_case{5, 30, 420, 1},
+                                           driver_case{7, 20, 500, 2}),
+                         [](const auto& info) { return std::to_string(info.param.k) + "SAT"; });
+
+// ---------------------------------------------------------------------------
+// Single transitions on the clause (1 -2 3 -4 5) of weight 3.
+
+struct transition_case {
+    std::string name;
+    std::vector<int> values;
+    int32_t preset_sat_var, preset_sat_var2; // 0: keep what init set
+    int32_t flipped;
+    int32_t count, sat_var, sat_var2; // expected; sat_var2 0 when not read
+};
+
+class FlipLargeTransition : public ::testing::TestWithParam<transition_case> {};
+
+TEST_P(FlipLargeTransition, SatisfierPair) {
+    const transition_case& t = GetParam();
+    load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
+    init_with(t.values);
+    set_weight(0, 3);
+    if (t.preset_sat_var != 0) {
+        sat_var[0] = t.preset_sat_var;
+        sat_var2[0] = t.preset_sat_var2;
+    }
+    ASSERT_EQ(check_search_state({.candidates_positive = false}), "");
+
+    flip_large(t.flipped);
+    EXPECT_EQ(sat_count[0], t.count);
+    EXPECT_EQ(sat_var[0], t.sat_var);
+    if (t.sat_var2 != 0) {
+        EXPECT_EQ(sat_var2[0], t.sat_var2);
+    }
+    EXPECT_EQ(check_search_state(), "");
+}
+
+// True literals by values (x1..x5): 1 when x1 = 1, -2 when x2 = 0, and so on.
+INSTANTIATE_TEST_SUITE_P(
+    Clause, FlipLargeTransition,
+    ::testing::Values(
+        // 1 -> 2: the former satisfier stays, v becomes the second.
+        transition_case{"one_to_two_third_literal", {0, 0, 0, 1, 0}, 0, 0, 3, 2, 2, 3},
+        transition_case{"one_to_two_last_literal", {0, 0, 0, 1, 0}, 0, 0, 5, 2, 2, 5},
+        // 2 -> 1: the survivor is taken from the pair, whichever slot v held.
+        transition_case{"two_to_one_v_in_sat_var", {1, 0, 0, 1, 0}, 0, 0, 1, 1, 2, 0},
+        transition_case{"two_to_one_v_in_sat_var2", {1, 0, 0, 1, 0}, 0, 0, 2, 1, 1, 0},
+        transition_case{"two_to_one_swapped_pair", {1, 0, 0, 1, 0}, 2, 1, 2, 1, 1, 0},
+        // 2 -> 3: the pair is kept as it stands, not rebuilt in clause order.
+        transition_case{"two_to_three_keeps_pair", {1, 0, 0, 1, 0}, 0, 0, 3, 3, 1, 2},
+        transition_case{"two_to_three_keeps_swapped_pair", {1, 0, 0, 1, 0}, 2, 1, 5, 3, 2, 1},
+        // 3 -> 2: first and second true literal in clause order, whatever the
+        // stale pair said (preset in the reverse order).
+        transition_case{"three_to_two_drop_first", {1, 0, 1, 1, 0}, 3, 2, 1, 2, 2, 3},
+        transition_case{"three_to_two_drop_middle", {1, 0, 1, 1, 0}, 3, 1, 2, 2, 1, 3},
+        transition_case{"three_to_two_drop_last", {1, 0, 1, 1, 0}, 2, 1, 3, 2, 1, 2},
+        transition_case{"three_to_two_negative_literals", {0, 0, 0, 0, 1}, 5, 4, 2, 2, 4, 5},
+        transition_case{"three_to_two_keeps_negative_pair", {0, 0, 0, 0, 1}, 4, 2, 5, 2, 2, 4}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(FlipLarge, TwoToOneMovesTheBreakOfWeightWToTheSurvivor) {
+    for (int32_t flipped : {1, 2}) {
+        SCOPED_TRACE("flipped " + std::to_string(flipped));
+        load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
+        init_with({1, 0, 0, 1, 0});
+        set_weight(0, 3);
+        ASSERT_EQ(sat_var[0], 1);
+        ASSERT_EQ(sat_var2[0], 2);
+        const int32_t survivor = 3 - flipped;
+        const int32_t before = score[survivor];
+        flip_large(flipped);
+        EXPECT_EQ(sat_var[0], survivor);
+        EXPECT_EQ(score[survivor], before - 3);
+    }
+}
+
+TEST(FlipLarge, TwoToThreeLiftsTheMinusOneOfBothSatisfiers) {
+    load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
+    init_with({1, 0, 0, 1, 0});
+    ASSERT_EQ(pscore[1], -1);
+    ASSERT_EQ(pscore[2], -1);
+    flip_large(3);
+    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(pscore[v], 0) << "variable " << v;
+}
+
+// With the weights left alone in between, a flip and its undo restore every
+// score and secondary score, on clauses of every count.
+TEST(FlipLarge, FlipAndUndoRestoreScores) {
+    load_and_bind(random_formula(5, 25, 300, 11));
+    srandom(11);
+    init();
+    std::mt19937 gen(11);
+    for (int i = 0; i < 200; ++i) { // weights above 1 on many clauses
+        flip_large(static_cast<int32_t>(gen() % num_vars) + 1);
+        if (unsat_stack_fill_pointer > 0) update_clause_weights();
+    }
+    ASSERT_GT(large_weight_clauses_count, 0);
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        const std::vector<int32_t> s(score, score + num_vars + 1), ps(pscore, pscore + num_vars + 1);
+        const std::vector<int32_t> counts(sat_count, sat_count + num_clauses);
+        flip_large(v);
+        ASSERT_EQ(check_search_state(), "") << "variable " << v;
+        flip_large(v);
+        ASSERT_EQ(std::vector<int32_t>(score, score + num_vars + 1), s) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(pscore, pscore + num_vars + 1), ps) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(sat_count, sat_count + num_clauses), counts) << "variable " << v;
+        ASSERT_EQ(check_search_state(), "") << "variable " << v;
+    }
+}
+
+// (x, not-x, y, z) with y and z false holds x twice, so the identities do
+// not apply; the flip passes through 1 -> 2 -> 1 or 1 -> 0 -> 1 and must end
+// where it started, with the clause and its variables out of the unsatisfied sets.
+TEST(FlipLarge, ComplementaryPairEndsWhereItStarted) {
+    for (int x : {0, 1}) {
+        SCOPED_TRACE("x was " + std::to_string(x));
+        load_and_bind("p cnf 3 1\n1 -1 2 3 0\n");
+        init_with({x, 0, 0});
+        ASSERT_EQ(sat_count[0], 1);
+        const std::vector<int32_t> ps(pscore, pscore + 4);
+        const int32_t s2 = score[2], s3 = score[3];
+        flip_large(1);
+        EXPECT_EQ(cur_soln[1], 1 - x);
+        EXPECT_EQ(sat_count[0], 1);
+        EXPECT_EQ(sat_var[0], 1);
+        EXPECT_EQ(std::vector<int32_t>(pscore, pscore + 4), ps);
+        EXPECT_EQ(score[2], s2);
+        EXPECT_EQ(score[3], s3);
+        EXPECT_EQ(unsat_stack_fill_pointer, 0);
+        EXPECT_EQ(unsatvar_stack_fill_pointer, 0);
+        for (int32_t v = 1; v <= 3; ++v) EXPECT_EQ(unsat_app_count[v], 0);
+    }
+}
+
+} // namespace

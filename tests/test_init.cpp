@@ -1,0 +1,287 @@
+// init: the first assignment and its draws, every count, score, set and flag
+// against a from-scratch recomputation, the set orders, the reset of a
+// second try, and the hand-made corner cases.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "instance/store.hpp"
+#include "search/check.hpp"
+#include "search/loop.hpp"
+#include "search/state.hpp"
+#include "tests/support.hpp"
+#include "weighting/probabilistic.hpp"
+#include "weighting/threshold.hpp"
+
+namespace {
+
+// Values the first n draws after srandom(seed) give variables 1..n.
+std::vector<int32_t> drawn_values(unsigned seed, int n, int skip = 0) {
+    srandom(seed);
+    for (int i = 0; i < skip; ++i) rand();
+    std::vector<int32_t> values(n + 1, 0);
+    for (int v = 1; v <= n; ++v) values[v] = rand() % 2 == 1 ? 1 : 0;
+    return values;
+}
+
+std::vector<int32_t> current_values() { return std::vector<int32_t>(cur_soln, cur_soln + num_vars + 1); }
+
+void load_ok(const std::string& text) {
+    std::string message;
+    ASSERT_EQ(test_support::load(text, &message), read_status::ok) << message;
+}
+
+// Random formula without a repeated variable in any clause; lengths drawn
+// from [min_len, max_len].
+std::string random_formula(std::mt19937& rng, int vars, int clauses, int min_len, int max_len) {
+    std::uniform_int_distribution<int> var(1, vars), len(min_len, max_len), sign(0, 1);
+    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses) + "\n";
+    for (int c = 0; c < clauses; ++c) {
+        std::set<int> used;
+        for (int n = len(rng); static_cast<int>(used.size()) < n;) {
+            int v = var(rng);
+            if (!used.insert(v).second) continue;
+            text += std::to_string(sign(rng) ? v : -v) + " ";
+        }
+        text += "0\n";
+    }
+    return text;
+}
+
+bool is_true(const lit_entry& e) { return cur_soln[e.var_index] == e.polarity; }
+
+// The orders init must leave, recomputed from the assignment alone.
+void expect_init_orders() {
+    const bool large = probtype == 1 || probtype == 2;
+    std::vector<int32_t> unsat, unsat_vars;
+    std::vector<bool> listed(num_vars + 1, false);
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        std::vector<int32_t> true_vars;
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k)
+            if (is_true(clause_lit[c][k])) true_vars.push_back(clause_lit[c][k].var_index);
+        if (true_vars.empty()) {
+            unsat.push_back(c);
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+                int32_t x = clause_lit[c][k].var_index;
+                if (!listed[x]) listed[x] = true, unsat_vars.push_back(x);
+            }
+        } else if (large && true_vars.size() == 2) {
+            EXPECT_EQ(sat_var[c], true_vars[0]) << "clause " << c;
+            EXPECT_EQ(sat_var2[c], true_vars[1]) << "clause " << c;
+        } else if (!large) {
+            EXPECT_EQ(sat_var[c], true_vars.back()) << "clause " << c; // the last true literal
+        }
+    }
+    EXPECT_EQ(std::vector<int32_t>(unsat_stack, unsat_stack + unsat_stack_fill_pointer), unsat);
+    EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer), unsat_vars);
+
+    std::vector<int32_t> positive;
+    for (int32_t v = 1; v <= num_vars; ++v)
+        if (score[v] > 0) positive.push_back(v);
+    EXPECT_EQ(std::vector<int32_t>(goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer), positive);
+
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        EXPECT_EQ(time_stamp[v], 0) << "variable " << v;
+        EXPECT_EQ(conf_change[v], 1) << "variable " << v;
+    }
+}
+
+struct formula_class {
+    const char* name;
+    int min_len, max_len, type;
+};
+const formula_class classes[] = {
+    {"uniform-2", 2, 2, 0}, {"uniform-3", 3, 3, 0}, {"uniform-4", 4, 4, 1}, {"uniform-5", 5, 5, 1},
+    {"uniform-6", 6, 6, 2}, {"uniform-7", 7, 7, 2}, {"mixed-2-5", 2, 5, 3}, {"mixed-1-7", 1, 7, 3},
+};
+
+TEST(Init, StateMatchesRecomputationOnRandomFormulasOfEveryClass) {
+    std::mt19937 rng(7);
+    for (const formula_class& k : classes) {
+        for (int round = 0; round < 4; ++round) {
+            const int vars = 20 + 15 * round;
+            load_ok(random_formula(rng, vars, 4 * vars, k.min_len, k.max_len));
+            ASSERT_EQ(probtype, k.type) << k.name;
+            for (unsigned seed : {1u, 99u, 123456789u}) {
+                SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(vars) + " variables, seed " +
+                             std::to_string(seed));
+                srandom(seed);
+                init();
+                const int32_t next_draw = rand();
+                EXPECT_EQ(current_values(), drawn_values(seed, vars));
+                srandom(seed);
+                for (int i = 0; i < vars; ++i) rand();
+                EXPECT_EQ(next_draw, rand()) << "init drew other than one number per variable";
+                EXPECT_EQ(check_search_state(), "");
+                expect_init_orders();
+            }
+        }
+    }
+}
+
+TEST(Init, SecondTryStartsAfreshAndContinuesTheDraws) {
+    std::mt19937 rng(11);
+    for (const formula_class& k : {classes[1], classes[4], classes[6]}) {
+        SCOPED_TRACE(k.name);
+        const int vars = 60;
+        load_ok(random_formula(rng, vars, 4 * vars, k.min_len, k.max_len));
+        srandom(5);
+        init();
+        init();
+        EXPECT_EQ(current_values(), drawn_values(5, vars, vars)) << "the second try's draws follow the first's";
+
+        set_functions();
+        local_search(300);
+        // Scribble over everything a try may leave behind.
+        for (int32_t c = 0; c < num_clauses; ++c) {
+            clause_weight[c] = 2 + c % 7;
+            sat_count[c] = 9;
+            index_in_unsat_stack[c] = 3;
+        }
+        for (int32_t v = 0; v <= num_vars; ++v) {
+            time_stamp[v] = 1000 + v;
+            conf_change[v] = 0;
+            score[v] = pscore[v] = unsat_app_count[v] = 77;
+            already_in_goodvar_stack[v] = 1;
+        }
+        ave_weight = 40;
+        delta_total_weight = 13;
+        large_weight_clauses_count = 3;
+        unsat_stack_fill_pointer = unsatvar_stack_fill_pointer = goodvar_stack_fill_pointer = 17;
+
+        srandom(6);
+        init();
+        EXPECT_EQ(current_values(), drawn_values(6, vars));
+        for (int32_t c = 0; c < num_clauses; ++c) ASSERT_EQ(clause_weight[c], 1) << "clause " << c;
+        EXPECT_EQ(ave_weight, 1);
+        EXPECT_EQ(delta_total_weight, 0);
+        EXPECT_EQ(large_weight_clauses_count, 0);
+        EXPECT_EQ(time_stamp[0], 0);
+        EXPECT_EQ(pscore[0], 0);
+        EXPECT_EQ(check_search_state(), "");
+        expect_init_orders();
+    }
+}
+
+TEST(Init, NoVariablesDrawsNothing) {
+    load_ok("p cnf 0 0\n");
+    srandom(3);
+    init();
+    const int32_t next = rand();
+    srandom(3);
+    EXPECT_EQ(next, rand());
+    EXPECT_EQ(unsat_stack_fill_pointer, 0);
+    EXPECT_EQ(goodvar_stack_fill_pointer, 0);
+}
+
+// Hand-made clauses whose literals are chosen true or false under the
+// assignment that seed 4242 draws.
+class InitCase : public ::testing::Test {
+protected:
+    static constexpr unsigned seed = 4242;
+    std::vector<int32_t> value = drawn_values(seed, 8);
+
+    // The literal of v that is true (or false) under the drawn assignment.
+    std::string t(int v) const { return std::to_string(value[v] == 1 ? v : -v) + " "; }
+    std::string f(int v) const { return std::to_string(value[v] == 1 ? -v : v) + " "; }
+
+    void load_and_init(const std::string& text, int type) {
+        load_ok(text);
+        ASSERT_EQ(probtype, type);
+        for (int32_t c = 0; c < num_clauses; ++c) sat_var[c] = sat_var2[c] = -5; // "not written" sentinels
+        srandom(seed);
+        init();
+        ASSERT_EQ(current_values(), std::vector<int32_t>(value.begin(), value.begin() + num_vars + 1));
+    }
+};
+
+TEST_F(InitCase, VariableWithBothSignsIsTheOnlySatisfier) {
+    // Long-clause class: neither entry of x adds to its own secondary score.
+    load_and_init("p cnf 4 1\n1 -1 " + f(2) + f(3) + "0\n", 1);
+    EXPECT_EQ(sat_count[0], 1);
+    EXPECT_EQ(sat_var[0], 1);
+    EXPECT_EQ(score[1], -1);
+    EXPECT_EQ(pscore[1], 0);
+    EXPECT_EQ(pscore[2], 1);
+    EXPECT_EQ(pscore[3], 1);
+    EXPECT_EQ(pscore[4], 0);
+
+    load_and_init("p cnf 4 1\n-1 1 " + f(2) + "0\n", 0);
+    EXPECT_EQ(sat_count[0], 1);
+    EXPECT_EQ(sat_var[0], 1);
+    EXPECT_EQ(score[1], -1);
+    EXPECT_EQ(pscore[2], 0);
+}
+
+TEST_F(InitCase, SameTrueLiteralTwiceIsNeitherMakeNorBreak) {
+    load_and_init("p cnf 3 2\n" + t(1) + t(1) + f(2) + "0\n" + f(2) + f(3) + t(1) + "0\n", 0);
+    EXPECT_EQ(sat_count[0], 2);
+    EXPECT_EQ(sat_count[1], 1);
+    EXPECT_EQ(score[1], -1); // breaks only the second clause
+    EXPECT_EQ(score[2], 0);
+    EXPECT_EQ(goodvar_stack_fill_pointer, 0);
+
+    load_and_init("p cnf 4 1\n" + t(1) + f(2) + t(1) + f(3) + "0\n", 1);
+    EXPECT_EQ(sat_count[0], 2);
+    EXPECT_EQ(sat_var[0], 1);
+    EXPECT_EQ(sat_var2[0], 1);
+    EXPECT_EQ(pscore[1], -2);
+    EXPECT_EQ(score[1], 0);
+}
+
+TEST_F(InitCase, TwoTrueLiteralsAtFirstAndThirdPlace) {
+    load_and_init("p cnf 4 1\n" + t(1) + f(2) + t(3) + f(4) + "0\n", 1);
+    EXPECT_EQ(sat_var[0], 1);
+    EXPECT_EQ(sat_var2[0], 3);
+    EXPECT_EQ(pscore[1], -1);
+    EXPECT_EQ(pscore[3], -1);
+    EXPECT_EQ(pscore[2], 0);
+    EXPECT_EQ(pscore[4], 0);
+
+    load_and_init("p cnf 3 1\n" + t(1) + f(2) + t(3) + "0\n", 0);
+    EXPECT_EQ(sat_var[0], 3);
+    EXPECT_EQ(sat_var2[0], -5);
+    EXPECT_EQ(pscore[1], 0);
+    EXPECT_EQ(pscore[3], 0);
+}
+
+TEST_F(InitCase, EmptyClauseIsUnsatisfiedWithoutVariables) {
+    load_and_init("p cnf 2 3\n" + t(1) + f(2) + "0\n0\n" + f(1) + "0\n", 3);
+    EXPECT_EQ(sat_count[1], 0);
+    EXPECT_EQ(std::vector<int32_t>(unsat_stack, unsat_stack + unsat_stack_fill_pointer),
+              (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer),
+              (std::vector<int32_t>{1}));
+    EXPECT_EQ(unsat_app_count[1], 1);
+    EXPECT_EQ(unsat_app_count[2], 0);
+    EXPECT_EQ(score[1], 0); // breaks clause 0, makes clause 2
+    EXPECT_EQ(score[2], 0);
+}
+
+TEST_F(InitCase, VariableInNoClauseIsNeitherUnsatisfiedNorCandidate) {
+    load_and_init("p cnf 3 2\n" + f(1) + f(2) + "0\n" + f(2) + f(1) + "0\n", 0);
+    EXPECT_EQ(score[1], 2);
+    EXPECT_EQ(score[2], 2);
+    EXPECT_EQ(score[3], 0);
+    EXPECT_EQ(unsat_app_count[3], 0);
+    EXPECT_EQ(already_in_goodvar_stack[3], 0);
+    EXPECT_EQ(conf_change[3], 1);
+    EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer),
+              (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(std::vector<int32_t>(goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer),
+              (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(InitCase, NoClauses) {
+    load_and_init("p cnf 5 0\n", 3);
+    EXPECT_EQ(unsat_stack_fill_pointer, 0);
+    EXPECT_EQ(unsatvar_stack_fill_pointer, 0);
+    EXPECT_EQ(goodvar_stack_fill_pointer, 0);
+    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(score[v], 0);
+}
+
+} // namespace

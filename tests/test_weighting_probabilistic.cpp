@@ -1,0 +1,292 @@
+// The probabilistically smoothed weighting: the smoothing decision at its
+// exact cut-offs, one draw per call, the list of heavy clauses through
+// raises and an in-place smoothing pass, and its reset by init.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "instance/store.hpp"
+#include "search/check.hpp"
+#include "search/loop.hpp"
+#include "search/state.hpp"
+#include "tests/support.hpp"
+#include "weighting/probabilistic.hpp"
+
+namespace {
+
+// Uniform K-SAT without a repeated variable in any clause.
+std::string random_formula(int k, int n, int m, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::ostringstream out;
+    out << "p cnf " << n << " " << m << "\n";
+    std::vector<int> vars(n);
+    for (int c = 0; c < m; ++c) {
+        for (int i = 0; i < n; ++i) vars[i] = i + 1;
+        for (int i = 0; i < k; ++i) {
+            std::swap(vars[i], vars[i + gen() % (n - i)]);
+            out << (gen() % 2 ? vars[i] : -vars[i]) << " ";
+        }
+        out << "0\n";
+    }
+    return out.str();
+}
+
+void load_and_bind(const std::string& text) {
+    ASSERT_EQ(test_support::load(text), read_status::ok);
+    set_functions();
+}
+
+// Seeds the random source so that init() draws exactly these values
+// (values[0] for variable 1): init takes each value from the parity of one draw.
+void init_with(const std::vector<int>& values) {
+    unsigned seed = 1;
+    for (;; ++seed) {
+        srandom(seed);
+        bool match = true;
+        for (int v : values) match = match && rand() % 2 == v;
+        if (match) break;
+    }
+    srandom(seed);
+    init();
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
+}
+
+// Gives clause c weight w and moves the scores with it, as a run of raises
+// and smoothings would have left them; a clause that becomes heavy is listed.
+void set_weight(int32_t c, int32_t w) {
+    const int32_t delta = w - clause_weight[c];
+    if (sat_count[c] == 0)
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) score[clause_lit[c][k].var_index] += delta;
+    else if (sat_count[c] == 1)
+        score[sat_var[c]] -= delta;
+    if (clause_weight[c] < 2 && w >= 2) large_weight_clauses[large_weight_clauses_count++] = c;
+    clause_weight[c] = w;
+}
+
+void clear_candidates() {
+    for (int32_t i = 0; i < goodvar_stack_fill_pointer; ++i) already_in_goodvar_stack[goodvar_stack[i]] = 0;
+    goodvar_stack_fill_pointer = 0;
+}
+
+std::vector<int32_t> listed() { return {large_weight_clauses, large_weight_clauses + large_weight_clauses_count}; }
+std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clauses}; }
+std::vector<int32_t> candidates() { return {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer}; }
+
+// All variables false. Clauses 0, 4, 5 are unsatisfied; 1 and 3 have one
+// true literal (-5 and -6), 2 has two (-7 and -8).
+constexpr const char* heavy_formula = "p cnf 8 6\n"
+                                      "1 2 3 4 0\n"
+                                      "-5 1 2 3 0\n"
+                                      "-7 -8 1 2 0\n"
+                                      "-6 1 2 4 0\n"
+                                      "5 1 2 4 0\n"
+                                      "5 1 3 4 0\n";
+
+// The list [0, 1, 2, 3] with weights 2, 2, 2, 3; no candidates.
+void heavy_setup() {
+    load_and_bind(heavy_formula);
+    init_with({0, 0, 0, 0, 0, 0, 0, 0});
+    set_weight(0, 2);
+    set_weight(1, 2);
+    set_weight(2, 2);
+    set_weight(3, 3);
+    clear_candidates();
+    ASSERT_EQ(listed(), (std::vector<int32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(score[5], 0); // make 2 from clauses 4 and 5, break 2 of clause 1
+    ASSERT_EQ(check_search_state({.candidates_positive = false}), "");
+}
+
+// ---------------------------------------------------------------------------
+// The decision.
+
+struct cutoff_case {
+    float probability;
+    int32_t x;
+    bool smooths;
+};
+
+TEST(ProbabilisticWeighting, SmoothingCutoffs) {
+    const cutoff_case cases[] = {
+        {0.75f, 0, true},        {0.75f, 7499999, true},  {0.75f, 7500000, false}, {0.75f, 9999999, false},
+        {0.725f, 7250000, true}, {0.725f, 7250001, false}, {0.92f, 9200000, true},  {0.92f, 9200001, false},
+    };
+    large_clause_count_threshold = 10;
+    large_weight_clauses_count = 11;
+    for (const cutoff_case& c : cases) {
+        smooth_probability = c.probability;
+        EXPECT_EQ(smoothing_wins(c.x), c.smooths) << "probability " << c.probability << ", x " << c.x;
+    }
+    // The bar is strict: 10 listed clauses against a bar of 10 always raise.
+    large_weight_clauses_count = 10;
+    for (float p : {0.75f, 0.725f, 0.92f}) {
+        smooth_probability = p;
+        EXPECT_FALSE(smoothing_wins(0)) << "probability " << p;
+    }
+    large_weight_clauses_count = 0;
+}
+
+TEST(ProbabilisticWeighting, ParametersBoundPerClass) {
+    struct bound_case {
+        std::string text;
+        float probability;
+    };
+    const bound_case cases[] = {
+        {"p cnf 1499 1\n1 2 3 4 0\n", 0.75f},
+        {"p cnf 1500 1\n1 2 3 4 5 0\n", 0.725f},
+        {"p cnf 7 1\n1 2 3 4 5 6 7 0\n", 0.92f},
+    };
+    for (const bound_case& c : cases) {
+        load_and_bind(c.text);
+        EXPECT_EQ(update_clause_weights, &update_clause_weights_large_sat) << c.text;
+        EXPECT_EQ(smooth_probability, c.probability) << c.text;
+        EXPECT_EQ(large_clause_count_threshold, 10) << c.text;
+    }
+}
+
+// Each call takes exactly one value, decides on its residue, and leaves the
+// next value to the caller, whichever way it decides. With a bar of 4 and
+// 4 listed clauses it must raise even where the residue would smooth.
+TEST(ProbabilisticWeighting, OneDrawPerCallDecidesTheStep) {
+    int smooths = 0, raises = 0;
+    for (int32_t bar : {3, 4}) {
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE("bar " + std::to_string(bar) + ", seed " + std::to_string(seed));
+            heavy_setup();
+            smooth_probability = 0.75f;
+            large_clause_count_threshold = bar;
+            srandom(seed);
+            const int32_t x = rand() % 10000000;
+            const int expected_next = rand();
+            const bool smooth = bar == 3 && x <= 7499999;
+
+            srandom(seed);
+            update_clause_weights_large_sat();
+            EXPECT_EQ(rand(), expected_next);
+            // A smoothing lowers the satisfied clause 1; a raise lifts the unsatisfied clause 0.
+            EXPECT_EQ(clause_weight[1], smooth ? 1 : 2);
+            EXPECT_EQ(clause_weight[0], smooth ? 2 : 3);
+            EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
+            (smooth ? smooths : raises) += 1;
+        }
+    }
+    EXPECT_GT(smooths, 0);
+    EXPECT_GT(raises, 40);
+}
+
+// ---------------------------------------------------------------------------
+// The raise.
+
+TEST(ProbabilisticWeighting, RaiseListsAClauseOnceAtWeightTwo) {
+    load_and_bind(heavy_formula);
+    init_with({0, 0, 0, 0, 0, 0, 0, 0});
+    const std::vector<int32_t> unsat(unsat_stack, unsat_stack + unsat_stack_fill_pointer);
+    ASSERT_EQ(unsat, (std::vector<int32_t>{0, 4, 5}));
+    std::vector<int32_t> s(score, score + num_vars + 1);
+
+    inc_clause_weights_large_sat();
+    EXPECT_EQ(listed(), unsat); // in the order of the unsatisfied-clause set
+    EXPECT_EQ(weights(), (std::vector<int32_t>{2, 1, 1, 1, 2, 2}));
+    for (int32_t v = 1; v <= num_vars; ++v) EXPECT_EQ(score[v], s[v] + unsat_app_count[v]) << "variable " << v;
+    EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
+
+    inc_clause_weights_large_sat();
+    EXPECT_EQ(listed(), unsat);
+    EXPECT_EQ(weights(), (std::vector<int32_t>{3, 1, 1, 1, 3, 3}));
+    EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
+}
+
+// Variables of unsatisfied clauses join the candidates in the order of the
+// unsatisfied-variable set, once their score is positive, unless their
+// configuration has not changed since their last flip.
+TEST(ProbabilisticWeighting, RaisePushesEligibleVariables) {
+    load_and_bind(heavy_formula);
+    init_with({0, 0, 0, 0, 0, 0, 0, 0});
+    clear_candidates();
+    conf_change[2] = 0;
+    const std::vector<int32_t> order(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer);
+    inc_clause_weights_large_sat();
+    ASSERT_EQ(order, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(candidates(), (std::vector<int32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(already_in_goodvar_stack[2], 0);
+    EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
+}
+
+// ---------------------------------------------------------------------------
+// The smoothing pass over [0 unsatisfied w2, 1 one-true w2, 2 two-true w2,
+// 3 one-true w3]: 0 stays; 1 falls to 1 and leaves, 3 takes its place and
+// is smoothed in the same pass (3 -> 2, stays); 2, now the last entry,
+// falls to 1 and leaves, which ends the pass.
+TEST(ProbabilisticWeighting, SmoothingPassRemovesInPlace) {
+    heavy_setup();
+    const std::vector<int32_t> s(score, score + num_vars + 1);
+    smooth_clause_weights_large_sat();
+
+    EXPECT_EQ(weights(), (std::vector<int32_t>{2, 1, 1, 2, 1, 1}));
+    EXPECT_EQ(listed(), (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(score[5], s[5] + 1); // clause 1's break fell
+    EXPECT_EQ(score[6], s[6] + 1); // clause 3's break fell
+    for (int32_t v : {1, 2, 3, 4, 7, 8}) EXPECT_EQ(score[v], s[v]) << "variable " << v;
+    EXPECT_EQ(candidates(), (std::vector<int32_t>{5})); // 0 -> 1; 6 stays negative
+    EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
+}
+
+TEST(ProbabilisticWeighting, SmoothingLeavesUnsatisfiedClausesAlone) {
+    load_and_bind(heavy_formula);
+    init_with({0, 0, 0, 0, 0, 0, 0, 0});
+    set_weight(4, 3);
+    set_weight(0, 2);
+    const std::vector<int32_t> s(score, score + num_vars + 1);
+    smooth_clause_weights_large_sat();
+    EXPECT_EQ(weights(), (std::vector<int32_t>{2, 1, 1, 1, 3, 1}));
+    EXPECT_EQ(listed(), (std::vector<int32_t>{4, 0}));
+    EXPECT_EQ(std::vector<int32_t>(score, score + num_vars + 1), s);
+}
+
+// A candidate pushed by the smoothing must not be pushed twice, and a
+// variable whose configuration has not changed is not pushed at all.
+TEST(ProbabilisticWeighting, SmoothingPushesOnlyEligibleVariables) {
+    heavy_setup();
+    conf_change[5] = 0;
+    smooth_clause_weights_large_sat();
+    EXPECT_EQ(score[5], 1);
+    EXPECT_TRUE(candidates().empty());
+
+    heavy_setup();
+    push_goodvar(5);
+    smooth_clause_weights_large_sat();
+    EXPECT_EQ(candidates(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(check_search_state({.candidates_positive = false}), "");
+}
+
+// Many steps of the real loop: ave_weight is never touched, and the next
+// try starts with all weights 1 and an empty list.
+TEST(ProbabilisticWeighting, AverageStaysOneAndInitEmptiesTheList) {
+    load_and_bind(random_formula(4, 12, 200, 5)); // well above the threshold ratio: stays unsatisfied
+    ASSERT_EQ(probtype, 1);
+    srandom(5);
+    init();
+    int most = 0;
+    step = 0;
+    for (int i = 0; i < 2000 && unsat_stack_fill_pointer > 0; ++i) {
+        int32_t v = pick_var();
+        flip(v);
+        time_stamp[v] = step++;
+        most = std::max(most, large_weight_clauses_count);
+        EXPECT_EQ(ave_weight, 1);
+    }
+    ASSERT_EQ(check_search_state(), "");
+    ASSERT_GT(most, 10); // smoothings were possible
+    init();
+    EXPECT_EQ(large_weight_clauses_count, 0);
+    EXPECT_EQ(weights(), std::vector<int32_t>(num_clauses, 1));
+    EXPECT_EQ(ave_weight, 1);
+    EXPECT_EQ(check_search_state(), "");
+}
+
+} // namespace
