@@ -10,23 +10,24 @@ int32_t* clause_vars[MAX_CLAUSES];
 int32_t max_var_occurrences = 0;
 int32_t uniform_clause_len = 0;
 
+int32_t* clause_var_pool = nullptr;
+
 namespace {
 uint32_t* occ_pool = nullptr;
-int32_t* var_pool = nullptr;
 } // namespace
 
 bool build_occurrences() {
     int64_t total = 0;
     for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c];
     occ_pool = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (total > 0 ? total : 1)));
-    var_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total > 0 ? total : 1)));
-    if (occ_pool == nullptr || var_pool == nullptr) return false;
+    clause_var_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total > 0 ? total : 1)));
+    if (occ_pool == nullptr || clause_var_pool == nullptr) return false;
 
     uniform_clause_len = num_clauses > 0 ? clause_lit_count[0] : 0;
     int64_t offset = 0;
     for (int32_t c = 0; c < num_clauses; ++c) {
         if (clause_lit_count[c] != uniform_clause_len) uniform_clause_len = 0;
-        clause_vars[c] = var_pool + offset;
+        clause_vars[c] = clause_var_pool + offset;
         for (int32_t k = 0; k < clause_lit_count[c]; ++k) clause_vars[c][k] = clause_lit[c][k].var_index;
         offset += clause_lit_count[c];
     }
@@ -69,6 +70,6 @@ bool build_occurrences() {
 void free_occurrences() {
     std::free(occ_pool);
     occ_pool = nullptr;
-    std::free(var_pool);
-    var_pool = nullptr;
+    std::free(clause_var_pool);
+    clause_var_pool = nullptr;
 }

@@ -21,8 +21,10 @@ inline constexpr uint32_t occ_position_mask = 63;
 // clause interact within one flip, so its flips take the ordered path.
 extern uint8_t var_has_repeat[MAX_VARS];
 
-// The variables of each clause, four bytes a literal, in clause order.
+// The variables of each clause, four bytes a literal, in clause order, all
+// clauses one after another in clause_var_pool.
 extern int32_t* clause_vars[MAX_CLAUSES];
+extern int32_t* clause_var_pool;
 
 inline constexpr int32_t max_masked_clause_len = 64;
 

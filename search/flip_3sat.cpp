@@ -1,9 +1,6 @@
 #include "search/flip.hpp"
 
-int32_t flip_left_unsat[MAX_CLAUSES];
-int32_t flip_joined_unsat[MAX_CLAUSES];
-int32_t flip_rows_a[MAX_CLAUSES];
-int32_t flip_rows_b[MAX_CLAUSES];
+int32_t flip_rows[row_count][MAX_CLAUSES];
 
 namespace {
 
@@ -53,48 +50,48 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     const uint32_t* made_false_begin = value ? occ_split[v] : occ_begin[v];
     const uint32_t* made_false_end = value ? occ_end[v] : occ_split[v];
 
-    int32_t left = 0, ones = 0;
+    size_t left = 0, ones = 0;
     for (const uint32_t* o = made_true_begin; o != made_true_end; ++o) {
-        const int32_t c = static_cast<int32_t>(*o >> occ_clause_shift);
+        const uint32_t c = *o >> occ_clause_shift;
         true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
         const int32_t k = sat_count[c]++;
-        flip_left_unsat[left] = c;
+        flip_rows[row_left][left] = static_cast<int32_t>(c);
         left += k == 0;
-        flip_rows_a[ones] = c;
+        flip_rows[row_a][ones] = static_cast<int32_t>(c);
         ones += k == 1;
     }
-    for (int32_t i = 0; i < ones; ++i) {
-        const int32_t c = flip_rows_a[i];
+    for (size_t i = 0; i < ones; ++i) {
+        const int32_t c = flip_rows[row_a][i];
         score[sat_var[c]] += clause_weight[c]; // the former only true variable no longer breaks c
     }
-    for (int32_t i = 0; i < left; ++i) {
-        const int32_t c = flip_left_unsat[i];
+    for (size_t i = 0; i < left; ++i) {
+        const int32_t c = flip_rows[row_left][i];
         const int32_t w = clause_weight[c];
-        const int32_t* vars = clause_vars[c];
+        const int32_t* vars = vars_of<K>(c);
         sat_var[c] = v;
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] -= w;
     }
 
-    int32_t joined = 0, twos = 0;
+    size_t joined = 0, twos = 0;
     for (const uint32_t* o = made_false_begin; o != made_false_end; ++o) {
-        const int32_t c = static_cast<int32_t>(*o >> occ_clause_shift);
+        const uint32_t c = *o >> occ_clause_shift;
         true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
         const int32_t k = sat_count[c]--;
-        flip_joined_unsat[joined] = c;
+        flip_rows[row_joined][joined] = static_cast<int32_t>(c);
         joined += k == 1;
-        flip_rows_a[twos] = c;
+        flip_rows[row_a][twos] = static_cast<int32_t>(c);
         twos += k == 2;
     }
-    for (int32_t i = 0; i < twos; ++i) {
-        const int32_t c = flip_rows_a[i];
-        const int32_t x = first_true_var(c); // it now breaks c alone
+    for (size_t i = 0; i < twos; ++i) {
+        const int32_t c = flip_rows[row_a][i];
+        const int32_t x = first_true_var<K>(c); // it now breaks c alone
         sat_var[c] = x;
         score[x] -= clause_weight[c];
     }
-    for (int32_t i = 0; i < joined; ++i) {
-        const int32_t c = flip_joined_unsat[i];
+    for (size_t i = 0; i < joined; ++i) {
+        const int32_t c = flip_rows[row_joined][i];
         const int32_t w = clause_weight[c];
-        const int32_t* vars = clause_vars[c];
+        const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
     }
     replay_unsat_moves(left, joined);

@@ -65,13 +65,15 @@ void flip_large_ordered(int32_t v) {
 
 // A clause that falls from three true literals to two: its first and second
 // true literals in clause order become the pair, and each loses one.
+template <int K>
 inline void take_pair(int32_t c) {
     int32_t x = 0, y = 0;
-    if (clause_lit_count[c] <= max_masked_clause_len) {
+    if (K > 0 || clause_lit_count[c] <= max_masked_clause_len) {
         uint64_t mask = true_mask[c];
-        x = clause_vars[c][__builtin_ctzll(mask)];
+        const int32_t* vars = vars_of<K>(c);
+        x = vars[__builtin_ctzll(mask)];
         mask &= mask - 1;
-        y = clause_vars[c][__builtin_ctzll(mask)];
+        y = vars[__builtin_ctzll(mask)];
     } else {
         for (const lit_entry* l = clause_lit[c]; l->var_index != 0; ++l) {
             if (cur_soln[l->var_index] != l->polarity) continue;
@@ -98,74 +100,74 @@ void flip_large_sweep(int32_t v, int32_t value) {
     const uint32_t* made_false_begin = value ? occ_split[v] : occ_begin[v];
     const uint32_t* made_false_end = value ? occ_end[v] : occ_split[v];
 
-    int32_t left = 0, ones = 0, twos = 0;
+    size_t left = 0, ones = 0, twos = 0;
     for (const uint32_t* o = made_true_begin; o != made_true_end; ++o) {
-        const int32_t c = static_cast<int32_t>(*o >> occ_clause_shift);
+        const uint32_t c = *o >> occ_clause_shift;
         true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
         const int32_t k = sat_count[c]++;
-        flip_left_unsat[left] = c;
+        flip_rows[row_left][left] = static_cast<int32_t>(c);
         left += k == 0;
-        flip_rows_a[ones] = c;
+        flip_rows[row_a][ones] = static_cast<int32_t>(c);
         ones += k == 1;
-        flip_rows_b[twos] = c;
+        flip_rows[row_b][twos] = static_cast<int32_t>(c);
         twos += k == 2;
     }
-    for (int32_t i = 0; i < twos; ++i) { // both former satisfiers lose their -1
-        const int32_t c = flip_rows_b[i];
+    for (size_t i = 0; i < twos; ++i) { // both former satisfiers lose their -1
+        const int32_t c = flip_rows[row_b][i];
         ++pscore[sat_var[c]];
         ++pscore[sat_var2[c]];
     }
-    for (int32_t i = 0; i < ones; ++i) {
-        const int32_t c = flip_rows_a[i];
-        const int32_t* vars = clause_vars[c];
+    for (size_t i = 0; i < ones; ++i) {
+        const int32_t c = flip_rows[row_a][i];
+        const int32_t* vars = vars_of<K>(c);
         sat_var2[c] = v;
         score[sat_var[c]] += clause_weight[c];
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) --pscore[vars[j]];
     }
-    for (int32_t i = 0; i < left; ++i) {
-        const int32_t c = flip_left_unsat[i];
+    for (size_t i = 0; i < left; ++i) {
+        const int32_t c = flip_rows[row_left][i];
         const int32_t w = clause_weight[c];
-        const int32_t* vars = clause_vars[c];
+        const int32_t* vars = vars_of<K>(c);
         sat_var[c] = v;
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
             score[vars[j]] -= w;
             ++pscore[vars[j]];
         }
     }
-    pscore[v] -= ones + left;
+    pscore[v] -= static_cast<int32_t>(ones + left);
 
-    int32_t joined = 0, threes = 0;
+    size_t joined = 0, threes = 0;
     twos = 0;
     for (const uint32_t* o = made_false_begin; o != made_false_end; ++o) {
-        const int32_t c = static_cast<int32_t>(*o >> occ_clause_shift);
+        const uint32_t c = *o >> occ_clause_shift;
         true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
         const int32_t k = sat_count[c]--;
-        flip_joined_unsat[joined] = c;
+        flip_rows[row_joined][joined] = static_cast<int32_t>(c);
         joined += k == 1;
-        flip_rows_a[twos] = c;
+        flip_rows[row_a][twos] = static_cast<int32_t>(c);
         twos += k == 2;
-        flip_rows_b[threes] = c;
+        flip_rows[row_b][threes] = static_cast<int32_t>(c);
         threes += k == 3;
     }
-    for (int32_t i = 0; i < threes; ++i) take_pair(flip_rows_b[i]);
-    for (int32_t i = 0; i < twos; ++i) {
+    for (size_t i = 0; i < threes; ++i) take_pair<K>(flip_rows[row_b][i]);
+    for (size_t i = 0; i < twos; ++i) {
         // The survivor comes from the pair; no walk for a true literal.
-        const int32_t c = flip_rows_a[i];
-        const int32_t* vars = clause_vars[c];
+        const int32_t c = flip_rows[row_a][i];
+        const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) ++pscore[vars[j]];
         if (sat_var[c] == v) sat_var[c] = sat_var2[c];
         score[sat_var[c]] -= clause_weight[c];
     }
-    for (int32_t i = 0; i < joined; ++i) {
-        const int32_t c = flip_joined_unsat[i];
+    for (size_t i = 0; i < joined; ++i) {
+        const int32_t c = flip_rows[row_joined][i];
         const int32_t w = clause_weight[c];
-        const int32_t* vars = clause_vars[c];
+        const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
             score[vars[j]] += w;
             --pscore[vars[j]];
         }
     }
-    pscore[v] += twos + joined;
+    pscore[v] += static_cast<int32_t>(twos + joined);
     replay_unsat_moves(left, joined);
 }
 
