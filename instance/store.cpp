@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "instance/occurrences.hpp"
+
 int32_t num_vars = 0;
 int32_t num_clauses = 0;
 int32_t min_clause_len = 0;
@@ -100,6 +102,7 @@ void free_memory() {
     var_pool = nullptr;
     std::free(neighbor_pool);
     neighbor_pool = nullptr;
+    free_occurrences();
 }
 
 int32_t classify(int32_t min_len, int32_t max_len) {

@@ -5,8 +5,10 @@
 // literals). Neither draws a random number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "instance/occurrences.hpp"
 #include "search/state.hpp"
 
 void flip_3SAT(int32_t v);
@@ -36,4 +38,79 @@ inline void update_neighbors(int32_t v) {
         conf_change[x] = 1;
         if (score[x] > 0 && already_in_goodvar_stack[x] == 0) push_goodvar(x);
     }
+}
+
+// The order in which a flip moves clauses into and out of the unsatisfied
+// sets decides their positions. A variable without repeated entries sweeps
+// its made-true and made-false occurrences separately, so these moves are
+// collected, each kind in ascending clause order, and replayed merged: the
+// order of the variable's own list.
+//
+// Within a sweep the clauses are sorted by their old count into rows. The
+// rows are filled without branches (every occurrence is stored, only the
+// matching row's length grows), so the unpredictable count costs no
+// mispredicted jump per occurrence; each row is then handled in a loop of
+// its own. One array for all rows keeps a single base address in a register.
+enum flip_row { row_left, row_joined, row_a, row_b, row_count };
+extern int32_t flip_rows[row_count][MAX_CLAUSES];
+
+// Clause length and variables, known at compile time for uniform formulas
+// (K > 0), where clause c's variables start at c * K in the pool.
+template <int K>
+inline int32_t clause_len(int32_t c) {
+    if constexpr (K > 0)
+        return K;
+    else
+        return clause_lit_count[c];
+}
+template <int K>
+inline const int32_t* vars_of(int32_t c) {
+    if constexpr (K > 0)
+        return clause_var_pool + static_cast<size_t>(c) * K;
+    else
+        return clause_vars[c];
+}
+
+inline void leave_unsat_sets(int32_t c) {
+    pop_unsat_clause(c);
+    const int32_t* vars = clause_vars[c];
+    for (int32_t k = 0, n = clause_lit_count[c]; k < n; ++k)
+        if (--unsat_app_count[vars[k]] == 0) pop_unsat_var(vars[k]);
+}
+
+inline void join_unsat_sets(int32_t c) {
+    push_unsat_clause(c);
+    const int32_t* vars = clause_vars[c];
+    for (int32_t k = 0, n = clause_lit_count[c]; k < n; ++k)
+        if (++unsat_app_count[vars[k]] == 1) push_unsat_var(vars[k]);
+}
+
+inline void replay_unsat_moves(size_t left, size_t joined) {
+    const int32_t* l = flip_rows[row_left];
+    const int32_t* j = flip_rows[row_joined];
+    size_t a = 0, b = 0;
+    while (a < left && b < joined) {
+        if (l[a] < j[b])
+            leave_unsat_sets(l[a++]);
+        else
+            join_unsat_sets(j[b++]);
+    }
+    while (a < left) leave_unsat_sets(l[a++]);
+    while (b < joined) join_unsat_sets(j[b++]);
+}
+
+// Flipping v flips the truth of every one of its entries, whatever the
+// order in which the ordered path handled them.
+inline void toggle_true_masks(int32_t v) {
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
+        true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
+}
+
+// The first true literal's variable of clause c, from its mask when it has one.
+template <int K>
+inline int32_t first_true_var(int32_t c) {
+    if (K > 0 || clause_lit_count[c] <= max_masked_clause_len) return vars_of<K>(c)[__builtin_ctzll(true_mask[c])];
+    for (const lit_entry* l = clause_lit[c]; l->var_index != 0; ++l)
+        if (cur_soln[l->var_index] == l->polarity) return l->var_index;
+    return 0;
 }

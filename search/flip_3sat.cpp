@@ -1,13 +1,13 @@
 #include "search/flip.hpp"
 
-// Occurrence pass: each of v's entries, in list order, with the count the
-// previous entries left (a clause holding v twice is handled twice). The
-// score of v itself is then overridden by -old: for a clause holding v once,
-// v's share of make minus break only changes sign.
-void flip_3SAT(int32_t v) {
-    const int32_t old = score[v];
-    const int32_t value = cur_soln[v] = 1 - cur_soln[v];
+int32_t flip_rows[row_count][MAX_CLAUSES];
 
+namespace {
+
+// A variable that stands twice in a clause: its entries are handled in list
+// order, each with the count the previous one left.
+void flip_3SAT_ordered(int32_t v) {
+    const int32_t value = cur_soln[v];
     for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
         const int32_t w = clause_weight[c];
@@ -17,21 +17,16 @@ void flip_3SAT(int32_t v) {
             if (k == 0) {
                 sat_var[c] = v;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] -= w;
-                pop_unsat_clause(c);
-                for (const lit_entry* l = lits; l->var_index != 0; ++l)
-                    if (--unsat_app_count[l->var_index] == 0) pop_unsat_var(l->var_index);
+                leave_unsat_sets(c);
             } else if (k == 1) {
-                score[sat_var[c]] += w; // the former only true variable no longer breaks c
+                score[sat_var[c]] += w;
             }
         } else {
             const int32_t k = sat_count[c]--;
             if (k == 1) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] += w;
-                push_unsat_clause(c);
-                for (const lit_entry* l = lits; l->var_index != 0; ++l)
-                    if (++unsat_app_count[l->var_index] == 1) push_unsat_var(l->var_index);
+                join_unsat_sets(c);
             } else if (k == 2) {
-                // The first true literal in clause order now breaks c alone.
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
                     if (cur_soln[l->var_index] == l->polarity) {
                         sat_var[c] = l->var_index;
@@ -42,6 +37,80 @@ void flip_3SAT(int32_t v) {
             }
         }
     }
+    toggle_true_masks(v);
+}
+
+// Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
+// walk the clause; 1 -> 2 touches the former satisfier and 2 -> 1 finds the
+// new one from the clause's truth mask.
+template <int K>
+void flip_3SAT_sweep(int32_t v, int32_t value) {
+    const uint32_t* made_true_begin = value ? occ_begin[v] : occ_split[v];
+    const uint32_t* made_true_end = value ? occ_split[v] : occ_end[v];
+    const uint32_t* made_false_begin = value ? occ_split[v] : occ_begin[v];
+    const uint32_t* made_false_end = value ? occ_end[v] : occ_split[v];
+
+    size_t left = 0, ones = 0;
+    for (const uint32_t* o = made_true_begin; o != made_true_end; ++o) {
+        const uint32_t c = *o >> occ_clause_shift;
+        true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
+        const int32_t k = sat_count[c]++;
+        flip_rows[row_left][left] = static_cast<int32_t>(c);
+        left += k == 0;
+        flip_rows[row_a][ones] = static_cast<int32_t>(c);
+        ones += k == 1;
+    }
+    for (size_t i = 0; i < ones; ++i) {
+        const int32_t c = flip_rows[row_a][i];
+        score[sat_var[c]] += clause_weight[c]; // the former only true variable no longer breaks c
+    }
+    for (size_t i = 0; i < left; ++i) {
+        const int32_t c = flip_rows[row_left][i];
+        const int32_t w = clause_weight[c];
+        const int32_t* vars = vars_of<K>(c);
+        sat_var[c] = v;
+        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] -= w;
+    }
+
+    size_t joined = 0, twos = 0;
+    for (const uint32_t* o = made_false_begin; o != made_false_end; ++o) {
+        const uint32_t c = *o >> occ_clause_shift;
+        true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
+        const int32_t k = sat_count[c]--;
+        flip_rows[row_joined][joined] = static_cast<int32_t>(c);
+        joined += k == 1;
+        flip_rows[row_a][twos] = static_cast<int32_t>(c);
+        twos += k == 2;
+    }
+    for (size_t i = 0; i < twos; ++i) {
+        const int32_t c = flip_rows[row_a][i];
+        const int32_t x = first_true_var<K>(c); // it now breaks c alone
+        sat_var[c] = x;
+        score[x] -= clause_weight[c];
+    }
+    for (size_t i = 0; i < joined; ++i) {
+        const int32_t c = flip_rows[row_joined][i];
+        const int32_t w = clause_weight[c];
+        const int32_t* vars = vars_of<K>(c);
+        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
+    }
+    replay_unsat_moves(left, joined);
+}
+
+} // namespace
+
+// The score of v itself is overridden by -old: for a clause holding v once,
+// v's share of make minus break only changes sign.
+void flip_3SAT(int32_t v) {
+    const int32_t old = score[v];
+    const int32_t value = cur_soln[v] = 1 - cur_soln[v];
+
+    if (var_has_repeat[v])
+        flip_3SAT_ordered(v);
+    else if (uniform_clause_len == 3)
+        flip_3SAT_sweep<3>(v, value);
+    else
+        flip_3SAT_sweep<0>(v, value);
 
     score[v] = -old;
     conf_change[v] = 0;

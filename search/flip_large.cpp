@@ -1,13 +1,11 @@
 #include "search/flip.hpp"
 
-// As flip_3SAT, and in the same pass pscore and sat_var2 follow every change
-// of a clause's count: a clause with one true literal gives +1 to each of its
-// false variables, one with two gives -1 to both true ones. The rows bring
-// pscore[v] to its new value themselves; only score[v] is overridden.
-void flip_large(int32_t v) {
-    const int32_t old = score[v];
-    const int32_t value = cur_soln[v] = 1 - cur_soln[v];
+namespace {
 
+// A variable that stands twice in a clause: its entries are handled in list
+// order, each with the count the previous one left.
+void flip_large_ordered(int32_t v) {
+    const int32_t value = cur_soln[v];
     for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
         const int32_t w = clause_weight[c];
@@ -21,9 +19,7 @@ void flip_large(int32_t v) {
                     ++pscore[l->var_index];
                 }
                 --pscore[v];
-                pop_unsat_clause(c);
-                for (const lit_entry* l = lits; l->var_index != 0; ++l)
-                    if (--unsat_app_count[l->var_index] == 0) pop_unsat_var(l->var_index);
+                leave_unsat_sets(c);
             } else if (k == 1) {
                 --pscore[v];
                 sat_var2[c] = v;
@@ -41,11 +37,8 @@ void flip_large(int32_t v) {
                     --pscore[l->var_index];
                 }
                 ++pscore[v];
-                push_unsat_clause(c);
-                for (const lit_entry* l = lits; l->var_index != 0; ++l)
-                    if (++unsat_app_count[l->var_index] == 1) push_unsat_var(l->var_index);
+                join_unsat_sets(c);
             } else if (k == 2) {
-                // The survivor comes from the pair; no walk for a true literal.
                 ++pscore[v];
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) ++pscore[l->var_index];
                 if (sat_var[c] == v) sat_var[c] = sat_var2[c];
@@ -65,6 +58,138 @@ void flip_large(int32_t v) {
                     }
                 }
             }
+        }
+    }
+    toggle_true_masks(v);
+}
+
+// A clause that falls from three true literals to two: its first and second
+// true literals in clause order become the pair, and each loses one.
+template <int K>
+inline void take_pair(int32_t c) {
+    int32_t x = 0, y = 0;
+    if (K > 0 || clause_lit_count[c] <= max_masked_clause_len) {
+        uint64_t mask = true_mask[c];
+        const int32_t* vars = vars_of<K>(c);
+        x = vars[__builtin_ctzll(mask)];
+        mask &= mask - 1;
+        y = vars[__builtin_ctzll(mask)];
+    } else {
+        for (const lit_entry* l = clause_lit[c]; l->var_index != 0; ++l) {
+            if (cur_soln[l->var_index] != l->polarity) continue;
+            if (x == 0) {
+                x = l->var_index;
+            } else {
+                y = l->var_index;
+                break;
+            }
+        }
+    }
+    --pscore[x];
+    --pscore[y];
+    sat_var[c] = x;
+    sat_var2[c] = y;
+}
+
+// Sweeps of a variable without repeated entries: each old count's row runs
+// in a loop of its own over the clauses that had it.
+template <int K>
+void flip_large_sweep(int32_t v, int32_t value) {
+    const uint32_t* made_true_begin = value ? occ_begin[v] : occ_split[v];
+    const uint32_t* made_true_end = value ? occ_split[v] : occ_end[v];
+    const uint32_t* made_false_begin = value ? occ_split[v] : occ_begin[v];
+    const uint32_t* made_false_end = value ? occ_end[v] : occ_split[v];
+
+    size_t left = 0, ones = 0, twos = 0;
+    for (const uint32_t* o = made_true_begin; o != made_true_end; ++o) {
+        const uint32_t c = *o >> occ_clause_shift;
+        true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
+        const int32_t k = sat_count[c]++;
+        flip_rows[row_left][left] = static_cast<int32_t>(c);
+        left += k == 0;
+        flip_rows[row_a][ones] = static_cast<int32_t>(c);
+        ones += k == 1;
+        flip_rows[row_b][twos] = static_cast<int32_t>(c);
+        twos += k == 2;
+    }
+    for (size_t i = 0; i < twos; ++i) { // both former satisfiers lose their -1
+        const int32_t c = flip_rows[row_b][i];
+        ++pscore[sat_var[c]];
+        ++pscore[sat_var2[c]];
+    }
+    for (size_t i = 0; i < ones; ++i) {
+        const int32_t c = flip_rows[row_a][i];
+        const int32_t* vars = vars_of<K>(c);
+        sat_var2[c] = v;
+        score[sat_var[c]] += clause_weight[c];
+        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) --pscore[vars[j]];
+    }
+    for (size_t i = 0; i < left; ++i) {
+        const int32_t c = flip_rows[row_left][i];
+        const int32_t w = clause_weight[c];
+        const int32_t* vars = vars_of<K>(c);
+        sat_var[c] = v;
+        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
+            score[vars[j]] -= w;
+            ++pscore[vars[j]];
+        }
+    }
+    pscore[v] -= static_cast<int32_t>(ones + left);
+
+    size_t joined = 0, threes = 0;
+    twos = 0;
+    for (const uint32_t* o = made_false_begin; o != made_false_end; ++o) {
+        const uint32_t c = *o >> occ_clause_shift;
+        true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
+        const int32_t k = sat_count[c]--;
+        flip_rows[row_joined][joined] = static_cast<int32_t>(c);
+        joined += k == 1;
+        flip_rows[row_a][twos] = static_cast<int32_t>(c);
+        twos += k == 2;
+        flip_rows[row_b][threes] = static_cast<int32_t>(c);
+        threes += k == 3;
+    }
+    for (size_t i = 0; i < threes; ++i) take_pair<K>(flip_rows[row_b][i]);
+    for (size_t i = 0; i < twos; ++i) {
+        // The survivor comes from the pair; no walk for a true literal.
+        const int32_t c = flip_rows[row_a][i];
+        const int32_t* vars = vars_of<K>(c);
+        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) ++pscore[vars[j]];
+        if (sat_var[c] == v) sat_var[c] = sat_var2[c];
+        score[sat_var[c]] -= clause_weight[c];
+    }
+    for (size_t i = 0; i < joined; ++i) {
+        const int32_t c = flip_rows[row_joined][i];
+        const int32_t w = clause_weight[c];
+        const int32_t* vars = vars_of<K>(c);
+        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
+            score[vars[j]] += w;
+            --pscore[vars[j]];
+        }
+    }
+    pscore[v] += static_cast<int32_t>(twos + joined);
+    replay_unsat_moves(left, joined);
+}
+
+} // namespace
+
+// As flip_3SAT, and in the same pass pscore and sat_var2 follow every change
+// of a clause's count: a clause with one true literal gives +1 to each of its
+// false variables, one with two gives -1 to both true ones. The rows bring
+// pscore[v] to its new value themselves; only score[v] is overridden.
+void flip_large(int32_t v) {
+    const int32_t old = score[v];
+    const int32_t value = cur_soln[v] = 1 - cur_soln[v];
+
+    if (var_has_repeat[v]) {
+        flip_large_ordered(v);
+    } else {
+        switch (uniform_clause_len) {
+        case 4: flip_large_sweep<4>(v, value); break;
+        case 5: flip_large_sweep<5>(v, value); break;
+        case 6: flip_large_sweep<6>(v, value); break;
+        case 7: flip_large_sweep<7>(v, value); break;
+        default: flip_large_sweep<0>(v, value); break;
         }
     }
 

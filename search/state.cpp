@@ -22,6 +22,7 @@ int32_t sat_var2[MAX_CLAUSES];
 int32_t clause_weight[MAX_CLAUSES];
 int32_t index_in_unsat_stack[MAX_CLAUSES];
 int32_t unsat_stack[MAX_CLAUSES];
+uint64_t true_mask[MAX_CLAUSES];
 
 int32_t unsat_stack_fill_pointer = 0;
 int32_t unsatvar_stack_fill_pointer = 0;
@@ -50,13 +51,16 @@ void init() {
     for (int32_t c = 0; c < num_clauses; ++c) {
         const lit_entry* lits = clause_lit[c];
         int32_t count = 0;
+        uint64_t mask = 0;
         for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
             if (cur_soln[lits[k].var_index] == lits[k].polarity) {
                 ++count;
                 sat_var[c] = lits[k].var_index;
+                mask |= uint64_t{1} << (k & 63);
             }
         }
         sat_count[c] = count;
+        true_mask[c] = mask;
         if (count == 0) {
             push_unsat_clause(c);
             for (int32_t k = 0; k < clause_lit_count[c]; ++k) {

@@ -1,0 +1,41 @@
+// Copies of the literal lists laid out for the flip's sweeps. They hold
+// nothing the lists of the store do not; they exist so that a flip reads
+// four bytes per occurrence, in order, and knows the sign without a test.
+#pragma once
+
+#include <cstdint>
+
+#include "instance/store.hpp"
+
+// Every occurrence of v as clause << 6 | position of the literal in its
+// clause (the position is exact for clauses of at most 64 literals, which
+// are the ones with a truth mask). The positive occurrences come first, then
+// the negative ones, each part in ascending clause order.
+extern uint32_t* occ_begin[MAX_VARS];
+extern uint32_t* occ_split[MAX_VARS]; // first negative occurrence
+extern uint32_t* occ_end[MAX_VARS];
+inline constexpr int occ_clause_shift = 6;
+inline constexpr uint32_t occ_position_mask = 63;
+
+// 1 when v stands twice in some clause. Such a variable's entries in one
+// clause interact within one flip, so its flips take the ordered path.
+extern uint8_t var_has_repeat[MAX_VARS];
+
+// The variables of each clause, four bytes a literal, in clause order, all
+// clauses one after another in clause_var_pool.
+extern int32_t* clause_vars[MAX_CLAUSES];
+extern int32_t* clause_var_pool;
+
+inline constexpr int32_t max_masked_clause_len = 64;
+
+// The length of every clause when all have the same one, else 0: lets the
+// flips walk clauses with a length known at compile time.
+extern int32_t uniform_clause_len;
+
+// The largest var_lit_count: the bound of a flip's per-clause event buffers.
+extern int32_t max_var_occurrences;
+
+// Built from the store's lists after they are complete; false when out of
+// memory. Released by free_memory().
+bool build_occurrences();
+void free_occurrences();
