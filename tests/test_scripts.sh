@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The portfolio and experiment scripts, run for real on GNU parallel with the
+# ':' login (this machine).
+#
+# usage: test_scripts.sh BRENNIK CNFCHECK CNFGEN
+# Exit status 77 (skipped) when GNU parallel, gnuplot or python3 is missing.
+set -u
+
+[ $# -eq 3 ] || { echo "usage: $0 BRENNIK CNFCHECK CNFGEN" >&2; exit 2; }
+abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+brennik=$(abs "$1") cnfcheck=$(abs "$2") cnfgen=$(abs "$3")
+for tool in python3 gnuplot; do
+  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+parallel --version 2>/dev/null | grep -q 'GNU parallel' ||
+  { echo "skipped: GNU parallel is not installed (Debian package 'parallel')"; exit 77; }
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+portfolio=$root/scripts/brennik-portfolio
+experiment=$root/scripts/brennik-experiment
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/brennik-scripts.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+cd "$tmp" || exit 2
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+drop_time() { grep -v '^c solveTime = '; }
+
+# A stand-in solver. It logs its pid, then, for seeds 1 and 2, uses up its
+# limits at once; for formulas named hang* and other seeds above 3 it runs
+# until stopped, answering a signal as the solver does; otherwise it is the
+# real solver.
+cat >stub <<EOF
+#!/usr/bin/env bash
+echo \$\$ >>"$tmp/calls"
+case \$1 in *hang*) ;; *)
+  case \${STUB_RACE:-}\$2 in
+    race1|race2) echo "c this is Brennik"; echo "s UNKNOWN"; exit 0 ;;
+    race3|[!r]*|"") exec "$brennik" "\$@" ;;
+  esac ;;
+esac
+echo "c this is Brennik"
+sleep 60 & nap=\$!
+trap 'kill \$nap; echo "c interrupted"; echo "s UNKNOWN"; trap - TERM INT; kill -TERM \$\$' TERM INT
+wait
+EOF
+chmod +x stub
+
+# Waits up to 5 s until no pid logged in calls is alive.
+all_stopped() {
+  local i p alive
+  for i in $(seq 50); do
+    alive=0
+    for p in $(cat calls 2>/dev/null); do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Portfolio: the winner is a checked model, and its seed repeats the run.
+"$cnfgen" planted 3 120 500 11 >planted.cnf
+seed=''
+check_win() { # formula, portfolio arguments...; sets seed
+  local f=$1 st; shift
+  seed=''
+  BRENNIK=$brennik "$portfolio" "$f" "$@" >out; st=$?
+  [ $st = 0 ] || fail "portfolio $f $*: status $st"
+  seed=$(sed -n '1s/^c portfolio: seed \(-\{0,1\}[0-9]*\) won (brennik .* \1 reproduces this run)$/\1/p' out)
+  [ -n "$seed" ] || { fail "portfolio $f $*: first line '$(head -1 out)'"; return; }
+  grep -qFx "c portfolio: seed $seed won (brennik $f $seed reproduces this run)" out ||
+    fail "portfolio $f $*: the first line names another formula"
+  tail -n +2 out >run.out
+  "$cnfcheck" "$f" run.out >check.out || fail "portfolio $f $*: $(cat check.out)"
+  "$brennik" "$f" "$seed" | drop_time >again.out
+  drop_time <run.out | cmp -s - again.out || fail "portfolio $f $*: seed $seed does not repeat the run"
+}
+for args in "examples/3sat-v50.cnf" "examples/mixed-v60.cnf --sshlogin : --seeds 100..103" \
+            "planted.cnf -j 3 --seeds -3..3"; do
+  set -- $args
+  f=$1; shift
+  [ "${f#examples/}" != "$f" ] && f=$root/$f
+  check_win "$f" "$@"
+  case $args in
+    *-3..3*) [ "$seed" -ge -3 ] && [ "$seed" -le 3 ] || fail "seed $seed outside -3..3" ;;
+  esac
+done
+
+# An outcome every seed shares ends the race at once, with the solver's status.
+BRENNIK=$brennik "$portfolio" missing.cnf -j 2 --seeds 1..1000 >out; st=$?
+[ $st = 255 ] || fail "portfolio on a missing file: status $st"
+seed=$(sed -n '1s/^c portfolio: seed \([0-9]*\) ended the race (brennik missing.cnf \1 reproduces this run)$/\1/p' out)
+[ -n "$seed" ] && "$brennik" missing.cnf "$seed" | cmp -s - <(tail -n +2 out) ||
+  fail "portfolio on a missing file: $(cat out)"
+
+# Losers are stopped and leave no trace: seeds 1 and 2 give up, 3 wins, the
+# rest would run for a minute.
+rm -f calls
+start=$SECONDS
+STUB_RACE=race BRENNIK=$tmp/stub "$portfolio" planted.cnf -j 6 --seeds 1..30 >out; st=$?
+[ $st = 0 ] || fail "race: status $st"
+[ $((SECONDS - start)) -lt 20 ] || fail "race: the losers were not stopped"
+{ echo "c portfolio: seed 3 won (brennik planted.cnf 3 reproduces this run)"
+  "$brennik" planted.cnf 3; } | drop_time >expected
+drop_time <out | cmp -s - expected || { fail "race: output differs"; diff expected out | head; }
+all_stopped || fail "race: runs still alive after the winner"
+
+# Ctrl-C (SIGINT to the whole foreground group) stops every run.
+rm -f calls
+set -m
+STUB_RACE=race BRENNIK=$tmp/stub "$portfolio" planted.cnf -j 4 --seeds 4..100 >out 2>err &
+pid=$!
+set +m
+for i in $(seq 100); do [ "$(wc -l 2>/dev/null <calls || echo 0)" -ge 4 ] && break; sleep 0.05; done
+kill -INT -- -"$pid"
+wait "$pid"; st=$?
+[ $st = 130 ] || fail "Ctrl-C: status $st, not death by SIGINT"
+printf 'c portfolio: interrupted\ns UNKNOWN\n' | cmp -s - out || fail "Ctrl-C: output $(cat out)"
+all_stopped || fail "Ctrl-C: runs still alive"
+
+# Experiment: two formula sets and one that never finishes, on this machine.
+mkdir -p sets/gen sets/slow
+"$cnfgen" planted 3 60 250 1 >sets/gen/a.cnf
+"$cnfgen" planted 5 30 400 2 >sets/gen/b.cnf
+echo "p cnf 1 1" >sets/slow/hang.cnf; echo "1 0" >>sets/slow/hang.cnf
+rm -f calls
+run_exp() { BRENNIK=$tmp/stub "$experiment" "$root/examples/3sat-v50.cnf" "$root/examples/mixed-v60.cnf" \
+          sets/gen sets/slow/hang.cnf -s 1..2 -t 2 -o results --sshlogin : -j 4 "$@"; }
+run_exp >summary 2>progress; st=$?
+[ $st = 0 ] || { fail "experiment: status $st"; cat progress; }
+[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib" ] ||
+  fail "experiment: header $(head -1 results/runs.csv)"
+[ "$(wc -l <calls)" = 10 ] || fail "experiment: $(wc -l <calls) runs, not 10"
+python3 - "$brennik" results/runs.csv <<'EOF' || fail "experiment: rows"
+import csv, re, subprocess, sys
+rows = list(csv.DictReader(open(sys.argv[2])))
+keys = sorted((r["formula"], r["seed"]) for r in rows)
+assert len(rows) == 10 and len(set(keys)) == 10, keys
+for r in rows:
+    assert r["seed"] in ("1", "2"), r
+    assert float(r["cpu_seconds"]) >= 0 and float(r["wall_seconds"]) > 0, r
+    assert int(r["max_rss_kib"]) > 0, r
+    if "hang" in r["formula"]:
+        assert r["status"] == "TIMEOUT" and r["tries"] == r["steps"] == "", r
+        assert float(r["wall_seconds"]) >= 2, r
+        continue
+    assert r["status"] == "SAT", r
+    if r["seed"] != "1":
+        continue
+    out = subprocess.run([sys.argv[1], r["formula"], r["seed"]], capture_output=True,
+                         text=True).stdout
+    line = "c solveSteps = %s tries + %s steps" % (r["tries"], r["steps"])
+    assert line in out, (r, out)
+EOF
+grep -Eq '^sets/slow +2 +0 +- +- +4\.0000$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
+grep -Eq '^sets/gen +4 +4 ' summary || fail "experiment: gen set: $(cat summary)"
+grep -Eq "^$root/examples +4 +4 " summary || fail "experiment: examples set: $(cat summary)"
+for png in runtime-distribution cactus; do
+  [ "$(head -c 8 results/$png.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "experiment: results/$png.png is not a PNG"
+done
+
+# A second invocation makes no run; a lost row is made again, and only it.
+cp results/runs.csv before.csv
+rm -f calls
+run_exp >summary2 2>progress; st=$?
+[ $st = 0 ] && [ ! -e calls ] || fail "experiment resumed: status $st, $(cat calls 2>/dev/null | wc -l) runs"
+cmp -s before.csv results/runs.csv || fail "experiment resumed: the CSV changed"
+cmp -s summary summary2 || fail "experiment resumed: the summary changed"
+grep -v 'hang' before.csv | head -n -1 >results/runs.csv
+grep 'hang' before.csv >>results/runs.csv
+run_exp >/dev/null 2>progress; st=$?
+[ $st = 0 ] && [ "$(wc -l <calls)" = 1 ] || fail "experiment after a lost row: status $st, $(wc -l <calls) runs"
+[ "$(wc -l <results/runs.csv)" = 11 ] || fail "experiment after a lost row: $(wc -l <results/runs.csv) lines"
+run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was accepted"
+
+# An interrupted experiment records no row for the runs it stopped.
+rm -f calls
+set -m
+BRENNIK=$tmp/stub "$experiment" sets/slow -s 1..4 -t 60 -o stopped -j 4 >/dev/null 2>err &
+pid=$!
+set +m
+for i in $(seq 100); do [ "$(wc -l 2>/dev/null <calls || echo 0)" -ge 4 ] && break; sleep 0.05; done
+kill -INT -- -"$pid"
+wait "$pid"; st=$?
+[ $st = 130 ] || fail "interrupted experiment: status $st"
+[ "$(wc -l <stopped/runs.csv)" = 1 ] || fail "interrupted experiment: $(cat stopped/runs.csv)"
+all_stopped || fail "interrupted experiment: runs still alive"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all script tests passed"
