@@ -1,4 +1,4 @@
-// cnfcheck FORMULA OUTPUT
+// cnfcheck FORMULA OUTPUT      (OUTPUT "-" is standard input)
 //
 // Checks a solver report against its formula, sharing no code with the
 // solver so that a fault in the reader or the search cannot hide itself.
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,13 +109,19 @@ std::vector<std::string> value_lines(const std::vector<char>& value, long long n
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: cnfcheck FORMULA OUTPUT");
+    if (argc != 3) fail("usage: cnfcheck FORMULA OUTPUT (- for standard input)");
     formula f = read_formula(argv[1]);
 
-    std::ifstream in(argv[2]);
-    if (!in) fail(std::string("cannot open output ") + argv[2]);
+    // "-" reads the report from standard input: brennik F S | cnfcheck F -
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (std::string(argv[2]) != "-") {
+        file.open(argv[2]);
+        if (!file) fail(std::string("cannot open output ") + argv[2]);
+        in = &file;
+    }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(*in, line);) lines.push_back(line);
 
     long long status_at = -1, first_v = -1, last_v = -1;
     for (long long i = 0; i < static_cast<long long>(lines.size()); ++i) {

@@ -176,6 +176,19 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
     EXPECT_EQ(cnfcheck(temp_file("p cnf 1 1\n0\n"), "s UNSATISFIABLE\n"), "");
     EXPECT_NE(cnfcheck(temp_file("p cnf 2 1\n3 0\n"), "s UNKNOWN\n"), "") << "literal out of range";
     EXPECT_NE(cnfcheck(formula + ".missing", "s UNKNOWN\n"), "");
+
+    // Scripts pipe the report in.
+    auto piped = [&](const std::string& report) {
+        std::string out = temp_file(report, ".out");
+        command_result r = run_command(shell_quoted(BRENNIK_CNFCHECK) + " " + shell_quoted(formula) + " - < " +
+                                       shell_quoted(out));
+        unlink(out.c_str());
+        return r;
+    };
+    EXPECT_EQ(piped(head + v1 + v2 + tail).status, 0);
+    command_result refused = piped(head + v1 + "v 11 12 0\n" + tail);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "cnfcheck: clause 2 (from 0) is not satisfied\n");
 }
 
 TEST(EndToEnd, BundledExamplesOfEveryClass) {
