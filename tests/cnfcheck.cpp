@@ -1,4 +1,5 @@
-// cnfcheck FORMULA OUTPUT      (OUTPUT "-" is standard input)
+// cnfcheck FORMULA OUTPUT      (OUTPUT "-" is standard input; a FORMULA
+//                               ending in .xz, .lzma, .gz or .bz2 is decompressed)
 //
 // Checks a solver report against its formula, sharing no code with the
 // solver so that a fault in the reader or the search cannot hide itself.
@@ -46,9 +47,7 @@ struct formula {
 // Lines before the first line that begins with p are skipped; the p line
 // gives the counts; then exactly that many 0-terminated clauses, line breaks
 // meaning nothing. Comment lines among the clauses are skipped as well.
-formula read_formula(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) fail("cannot open formula " + path);
+formula read_formula(std::istream& in) {
     formula f;
     std::string line;
     bool found = false;
@@ -88,6 +87,37 @@ formula read_formula(const std::string& path) {
     return f;
 }
 
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Compressed formulas (by name) go through the system's own decompressor,
+// so that the check depends on nothing the solver decodes itself.
+formula read_formula_file(const std::string& path) {
+    const char* tool = ends_with(path, ".xz") || ends_with(path, ".lzma") ? "xz"
+                       : ends_with(path, ".gz")                          ? "gzip"
+                       : ends_with(path, ".bz2")                         ? "bzip2"
+                                                                         : nullptr;
+    if (tool == nullptr) {
+        std::ifstream in(path);
+        if (!in) fail("cannot open formula " + path);
+        return read_formula(in);
+    }
+    std::ifstream probe(path);
+    if (!probe) fail("cannot open formula " + path);
+    std::string quoted = "'";
+    for (char ch : path) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    quoted += "'";
+    FILE* pipe = popen((std::string(tool) + " -dc " + quoted + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) fail(std::string("cannot run ") + tool);
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+    if (pclose(pipe) != 0) fail(std::string(tool) + " cannot decompress " + path);
+    std::istringstream in(text);
+    return read_formula(in);
+}
+
 // The value lines for an assignment, exactly as the solver lays them out.
 std::vector<std::string> value_lines(const std::vector<char>& value, long long num_vars) {
     std::vector<std::string> lines;
@@ -110,7 +140,7 @@ std::vector<std::string> value_lines(const std::vector<char>& value, long long n
 
 int main(int argc, char** argv) {
     if (argc != 3) fail("usage: cnfcheck FORMULA OUTPUT (- for standard input)");
-    formula f = read_formula(argv[1]);
+    formula f = read_formula_file(argv[1]);
 
     // "-" reads the report from standard input: brennik F S | cnfcheck F -
     std::ifstream file;

@@ -177,6 +177,17 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
     EXPECT_NE(cnfcheck(temp_file("p cnf 2 1\n3 0\n"), "s UNKNOWN\n"), "") << "literal out of range";
     EXPECT_NE(cnfcheck(formula + ".missing", "s UNKNOWN\n"), "");
 
+    // Compressed formulas are read through the system's decompressor.
+    std::string packed = temp_file("", ".cnf.xz");
+    if (run_command("xz -c " + shell_quoted(formula) + " > " + shell_quoted(packed)).status == 0) {
+        EXPECT_EQ(cnfcheck(packed, head + v1 + v2 + tail), "");
+        EXPECT_NE(cnfcheck(packed, head + v1 + "v 11 12 0\n" + tail), "");
+    }
+    unlink(packed.c_str());
+    std::string not_packed = temp_file("p cnf 12 0\n", ".cnf.xz");
+    EXPECT_NE(cnfcheck(not_packed, head + v1 + v2 + tail), "");
+    unlink(not_packed.c_str());
+
     // Scripts pipe the report in.
     auto piped = [&](const std::string& report) {
         std::string out = temp_file(report, ".out");
