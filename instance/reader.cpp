@@ -123,11 +123,11 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
             if (got != int_scan::ok) {
                 if (got == int_scan::end) {
                     if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
-                    if (count > 0)
-                        return fail(message, where(name, s.line) + "file ends inside clause " + std::to_string(c) +
-                                                 " (" + std::to_string(num_clauses) + " clauses announced)");
-                    return fail(message, where(name, s.line) + "file ends after " + std::to_string(c) + " of " +
-                                             std::to_string(num_clauses) + " announced clauses");
+                    // The last line of the file, not the empty one behind its final line break.
+                    const int64_t last_line = s.line_start && s.line > 1 ? s.line - 1 : s.line;
+                    return fail(message, where(name, last_line) + "file ends " + (count > 0 ? "inside a clause, " : "") +
+                                             "after " + std::to_string(c) + " of " + std::to_string(num_clauses) +
+                                             " announced clauses");
                 }
                 if (got == int_scan::overflow)
                     return fail(message, where(name, s.line) + "literal outside the 32-bit range");

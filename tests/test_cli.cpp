@@ -208,7 +208,7 @@ TEST(StandardInput, ErrorsNameTheDash) {
     const std::string packed = xz_of(two);
     const std::vector<piped_case> cases = {
         {"empty input", "", "error: -: no problem line (p cnf VARIABLES CLAUSES)"},
-        {"a clause missing", "p cnf 2 2\n1 2 0\n", "error: -:3: file ends after 1 of 2 announced clauses"},
+        {"a clause missing", "p cnf 2 2\n1 2 0\n", "error: -:2: file ends after 1 of 2 announced clauses"},
         {"truncated xz", packed.substr(0, packed.size() - 8), "error: -: read failed: xz data is truncated"},
     };
     for (const piped_case& c : cases) {
