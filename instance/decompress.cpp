@@ -277,7 +277,9 @@ void decode_source(input_source& src) {
     d->raw.close = src.close;
     d->raw.state = src.state;
     d->raw.fd = src.fd;
-    d->in = static_cast<unsigned char*>(std::malloc(input_size));
+    // Page-aligned: the kernel copies file data into such a buffer several
+    // times faster than into one at malloc's 16-byte offset.
+    d->in = static_cast<unsigned char*>(std::aligned_alloc(4096, input_size));
     src.state = d;
     src.read = read_first;
     src.close = close_decoded;

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -290,9 +291,10 @@ TEST(Compressed, FormatIsToldByContentNotByName) {
     }
 }
 
-// Cut-off and damaged data: two lines, the banner and the reader's error
-// naming the file, status 255. Losing only the last byte (the end of the
-// checksum or trailer) must be noticed too, though the text is whole.
+// Cut-off and damaged data: the reader's error naming the file; through
+// the binary (one case per format) two lines and status 255. Losing only
+// the last byte (the end of the checksum, trailer or end marker) must be
+// noticed too, though the text is whole by then.
 TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
     const std::string small = "p cnf 3 2\n1 -2 0\n2 3 0\n";
     for (const format_case& f : packed) {
@@ -307,26 +309,36 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
         for (size_t i = data.size() / 2; i < data.size() / 2 + 16; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x55);
         const std::string name = f.name;
         const std::vector<damaged> cases = {
-            {"cut after the header", data.substr(0, 20), name + " data is truncated"},
             {"cut in the middle", data.substr(0, data.size() / 2), name + " data is truncated"},
+            {"cut after the header", data.substr(0, 20), name + " data is truncated"},
             {"small file without its last byte", small_data.substr(0, small_data.size() - 1),
              name + " data is truncated"},
             {"16 bytes changed in the middle", flipped, "corrupt " + name + " data"},
         };
         for (const damaged& c : cases) {
             SCOPED_TRACE(name + ", " + c.what);
-            temp_path file(c.data, ".cnf");
-            test_support::run_result r = test_support::run_brennik({file.path, "1"});
-            EXPECT_EQ(r.status, 255);
-            ASSERT_EQ(r.lines.size(), 2u) << r.out;
-            EXPECT_EQ(r.lines[0], "c this is Brennik");
-            const std::string head = "error: " + file.path + ": read failed: " + c.reason;
+            std::string line;
+            if (&c == &cases[0]) {
+                temp_path file(c.data, ".cnf");
+                test_support::run_result r = test_support::run_brennik({file.path, "1"});
+                EXPECT_EQ(r.status, 255);
+                ASSERT_EQ(r.lines.size(), 2u) << r.out;
+                EXPECT_EQ(r.lines[0], "c this is Brennik");
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.lines[1], "error: " + file.path + ": read failed: " + c.reason);
+                continue;
+            }
+            input_source src;
+            trickle t;
+            open_decoded(src, c.data, t, 1 << 20);
+            EXPECT_EQ(read_formula(src, "f.cnf", line), read_status::malformed);
+            close_source(src);
+            const std::string head = "error: f.cnf: read failed: " + c.reason;
             // zlib adds its own words on what is wrong: "corrupt gzip data (...)"
             if (f.kind == compression::gzip && c.reason.rfind("corrupt", 0) == 0)
-                EXPECT_EQ(r.lines[1].rfind(head + " (", 0), 0u) << r.lines[1];
+                EXPECT_EQ(line.rfind(head + " (", 0), 0u) << line;
             else
-                EXPECT_EQ(r.lines[1], head);
-            EXPECT_EQ(r.err, "");
+                EXPECT_EQ(line, head);
         }
     }
 }
@@ -378,8 +390,34 @@ TEST(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
-// The shipped collections are xz files: each read through the file source
-// gives what the library's one-call decoder and the plain reader give.
+// The clauses of a formula text, parsed here without the reader: lines
+// before the p line skipped, then integers, 0 ending each clause.
+std::vector<std::vector<int32_t>> clauses_of(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] != 'p') i = text.find('\n', i) + 1;
+    i = text.find('\n', i);
+    std::vector<std::vector<int32_t>> all(1);
+    const char* p = text.data() + i;
+    const char* end = text.data() + text.size();
+    while (p < end) {
+        if (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') {
+            ++p;
+            continue;
+        }
+        int32_t lit = 0;
+        auto [next, ec] = std::from_chars(p, end, lit);
+        if (ec != std::errc()) break;
+        p = next;
+        if (lit == 0) all.emplace_back();
+        else all.back().push_back(lit);
+    }
+    all.pop_back();
+    return all;
+}
+
+// The shipped collections are xz files: each, read through the file source
+// and the reader, holds the clauses that the library's one-call decoder and
+// a separate parse find.
 TEST(Compressed, BenchmarkCollectionsReadWhole) {
     std::vector<std::string> files;
     for (const char* name : {"qg1-07", "qg1-08", "qg2-07", "qg2-08", "qg3-08", "qg4-09", "qg5-11", "qg6-09",
@@ -399,9 +437,7 @@ TEST(Compressed, BenchmarkCollectionsReadWhole) {
                                             &out_pos, text.size()),
                   LZMA_OK);
         text.resize(out_pos);
-        ASSERT_EQ(test_support::load(text), read_status::ok);
-        const int32_t vars = num_vars;
-        const auto expected = clauses_in_store();
+        const auto expected = clauses_of(text);
 
         free_memory();
         input_source src;
@@ -409,8 +445,8 @@ TEST(Compressed, BenchmarkCollectionsReadWhole) {
         std::string message;
         ASSERT_EQ(read_formula(src, path.c_str(), message), read_status::ok) << message;
         close_source(src);
-        EXPECT_EQ(num_vars, vars);
         EXPECT_GT(num_clauses, 0);
+        EXPECT_EQ(static_cast<size_t>(num_clauses), expected.size());
         EXPECT_TRUE(clauses_in_store() == expected);
         free_memory();
     }

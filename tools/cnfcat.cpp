@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         }
     } else {
         constexpr int64_t chunk = 1 << 20;
-        char* buf = static_cast<char*>(std::malloc(chunk));
+        char* buf = static_cast<char*>(std::aligned_alloc(4096, chunk)); // as a reader's buffer should be
         for (;;) {
             int64_t got = src.read(&src, buf, chunk);
             if (got < 0) {
