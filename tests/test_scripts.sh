@@ -26,18 +26,17 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 drop_time() { grep -v '^c solveTime = '; }
 
-# A stand-in solver. It logs its pid, then, for seeds 1 and 2, uses up its
-# limits at once; for formulas named hang* and other seeds above 3 it runs
-# until stopped, answering a signal as the solver does; otherwise it is the
-# real solver.
+# A stand-in solver. It logs its pid. On formulas named hang* it computes
+# forever. In a race, seeds 1 and 2 use up their limits at once, seed 3 is
+# the real solver and later seeds wait until stopped, answering a signal as
+# the solver does. Otherwise it is the real solver.
 cat >stub <<EOF
 #!/usr/bin/env bash
 echo \$\$ >>"$tmp/calls"
-case \$1 in *hang*) ;; *)
-  case \${STUB_RACE:-}\$2 in
-    race1|race2) echo "c this is Brennik"; echo "s UNKNOWN"; exit 0 ;;
-    race3|[!r]*|"") exec "$brennik" "\$@" ;;
-  esac ;;
+case \$1 in *hang*) while :; do :; done ;; esac
+case \${STUB_RACE:-}\$2 in
+  race1|race2) echo "c this is Brennik"; echo "s UNKNOWN"; exit 0 ;;
+  race3|[!r]*|"") exec "$brennik" "\$@" ;;
 esac
 echo "c this is Brennik"
 sleep 60 & nap=\$!
@@ -142,7 +141,7 @@ for r in rows:
     assert int(r["max_rss_kib"]) > 0, r
     if "hang" in r["formula"]:
         assert r["status"] == "TIMEOUT" and r["tries"] == r["steps"] == "", r
-        assert float(r["wall_seconds"]) >= 2, r
+        assert float(r["cpu_seconds"]) >= 2, r
         continue
     assert r["status"] == "SAT", r
     if r["seed"] != "1":
