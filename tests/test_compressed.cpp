@@ -343,6 +343,50 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
     }
 }
 
+// No proper prefix of a compressed formula reads as a formula: once the
+// signature is whole the error says the data is truncated; before that the
+// bytes are plain text without a problem line.
+TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
+    const std::string text = "c every prefix\np cnf 4 3\n1 -2 0\n2 3 -4 0\n-1 4 0\n";
+    for (const format_case& f : packed) {
+        const bytes data = f.pack(text);
+        const size_t signature = f.kind == compression::gzip ? 2 : f.kind == compression::bzip2 ? 4
+                                 : f.kind == compression::xz ? 6 : 13;
+        for (size_t cut = 0; cut < data.size(); ++cut) {
+            SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(cut) + " of " + std::to_string(data.size()));
+            const bytes prefix = data.substr(0, cut);
+            input_source src;
+            trickle t;
+            open_decoded(src, prefix, t, 3);
+            std::string message;
+            EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
+            close_source(src);
+            if (cut >= signature) EXPECT_EQ(message, std::string("error: f: read failed: ") + f.name + " data is truncated");
+            else EXPECT_EQ(message, "error: f: no problem line (p cnf VARIABLES CLAUSES)");
+        }
+    }
+}
+
+// Garbage behind a signature ends in an error or in text, never in a
+// crash or a read that does not return.
+TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    const std::vector<bytes> heads = {"\x1f\x8b\x08", "\x1f\x8b", "BZh9", std::string("\xfd" "7zXZ\0", 6),
+                                      std::string("\x5d\x00\x00\x80\x00\xff\xff\xff\xff\xff\xff\xff\xff", 13)};
+    for (const bytes& head : heads) {
+        for (int trial = 0; trial < 200; ++trial) {
+            bytes data = head;
+            const size_t extra = next() % 300;
+            for (size_t i = 0; i < extra; ++i) data.push_back(static_cast<char>(next() >> 24));
+            std::string text, error;
+            if (!drain(data, 1 + next() % 7, text, error)) {
+                EXPECT_FALSE(error.empty());
+            }
+        }
+    }
+}
+
 TEST(Compressed, EmptyAndHeaderOnlyFiles) {
     // An empty file is plain and holds no problem line; an empty but complete
     // stream is the same; a lone signature is a truncated stream.
