@@ -387,6 +387,41 @@ TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
     }
 }
 
+// Known fault of the scanner, kept out of the run until it is fixed (run
+// with --gtest_also_run_disabled_tests): when the data stops right after a
+// sign, scanner_next_int reports "not a number" and the reader describes
+// the end as "byte 0xffffffff", so a read failure there is not named, and a
+// plain file cut after a sign is not called an early end.
+TEST(Compressed, DISABLED_DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
+    // A '-' as the last byte of the scanner's first 1 MiB of 2, the stream cut off behind it.
+    std::string text = "p cnf 2 200000\n";
+    while (text.size() < (2u << 20)) text += "1 -2 0\n";
+    const size_t minus = text.find('-', (1u << 20) - 8);
+    text.insert(0, std::string((1u << 20) - 1 - minus, '\n'));
+    ASSERT_EQ(text[(1u << 20) - 1], '-');
+    const bytes data = gzip_of(text);
+    struct cut_case {
+        const char* what;
+        bytes data;
+        std::string message;
+    };
+    const std::vector<cut_case> cases = {
+        {"gzip cut after the sign's chunk", data.substr(0, data.size() * 3 / 4),
+         "error: f: read failed: gzip data is truncated"},
+        {"plain file ending in a sign", "p cnf 2 1\n1 -", "error: f:2: file ends inside a clause, after 0 of 1 announced clauses"},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input_source src;
+        trickle t;
+        open_decoded(src, c.data, t, 1 << 20);
+        std::string message;
+        EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
+        close_source(src);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
 TEST(Compressed, EmptyAndHeaderOnlyFiles) {
     // An empty file is plain and holds no problem line; an empty but complete
     // stream is the same; a lone signature is a truncated stream.
