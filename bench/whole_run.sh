@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times whole brennik runs over generated formulas and prints, per class,
 # the median CPU time and the flips per second (steps / CPU time, reading
-# included).
+# included) of the solved runs.
 #
 #   bench/whole_run.sh [-n FORMULAS] [-s SEED] [-j JOBS] [-t SECONDS] [-p] [BRENNIK]
 #
@@ -50,22 +50,35 @@ for c in "${classes[@]}"; do
     done
 done > "$work/jobs"
 
+# CPU time from perf's task-clock where perf works (the solver's own time
+# line counts in 0.01 s, too coarse for runs of a few milliseconds).
+clock=line
+perf stat -x, -e task-clock -o /dev/null true 2> /dev/null && clock=task-clock
+
 run_one() {
-    local solver=$1 limit=$2 seed=$3 name=$4 file=$5 out
-    out=$(timeout "$limit" "$solver" "$file" "$seed" 2>&1) || true
+    local solver=$1 limit=$2 seed=$3 clock=$4 name=$5 file=$6 out stat=$file.stat
+    if [[ $clock == task-clock ]]; then
+        out=$(timeout "$limit" perf stat -x, -e task-clock -o "$stat" "$solver" "$file" "$seed" 2>&1) || true
+    else
+        out=$(timeout "$limit" "$solver" "$file" "$seed" 2>&1) || true
+    fi
     if grep -q '^s SATISFIABLE' <<<"$out"; then
         local steps secs
         steps=$(grep '^c solveSteps = ' <<<"$out" | awk '{print $7}')
-        secs=$(grep '^c solveTime = ' <<<"$out" | awk '{print $4}')
+        if [[ $clock == task-clock ]]; then
+            secs=$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$stat")
+        else
+            secs=$(grep '^c solveTime = ' <<<"$out" | awk '{print $4}')
+        fi
         echo "$name solved $steps $secs"
     else
         echo "$name unsolved - -"
     fi
 }
 export -f run_one
-xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _ "$solver" "$limit" "$seed" < "$work/jobs" > "$work/results"
+xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _ "$solver" "$limit" "$seed" "$clock" < "$work/jobs" > "$work/results"
 
-echo "solver: $solver  $kind formulas: $count per class  seed: $seed  limit: ${limit}s"
+echo "solver: $solver  $kind formulas: $count per class  seed: $seed  limit: ${limit}s  CPU time: $clock"
 printf "%-5s %9s %7s %10s %14s %9s %12s\n" class formulas solved median_s steps cpu_s flips/s
 median() { sort -g | awk '{ t[NR] = $1 } END { print NR == 0 ? 0 : (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'; }
 for c in "${classes[@]}"; do
