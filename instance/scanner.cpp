@@ -81,6 +81,7 @@ int_scan scanner_next_int(scanner& s, int32_t& value) {
         negative = c == '-';
         ++s.pos;
         c = scanner_peek(s);
+        if (c < 0) return int_scan::end; // the data stops inside the literal
     }
     if (c < '0' || c > '9') return int_scan::not_a_number;
 

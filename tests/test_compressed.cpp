@@ -392,7 +392,7 @@ TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
 // sign, scanner_next_int reports "not a number" and the reader describes
 // the end as "byte 0xffffffff", so a read failure there is not named, and a
 // plain file cut after a sign is not called an early end.
-TEST(Compressed, DISABLED_DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
+TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
     // A '-' as the last byte of the scanner's first 1 MiB of 2, the stream cut off behind it.
     std::string text = "p cnf 2 200000\n";
     while (text.size() < (2u << 20)) text += "1 -2 0\n";
