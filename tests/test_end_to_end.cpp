@@ -73,6 +73,14 @@ std::string generated(const std::string& args) {
 }
 
 int announced_vars(const std::string& path) {
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".xz") == 0) {
+        command_result r = run_command("xz -dc " + shell_quoted(path) + " | grep -m 1 '^p'");
+        std::istringstream words(r.out);
+        std::string p, cnf;
+        int n = -1;
+        words >> p >> cnf >> n;
+        return n;
+    }
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] == 'p') {
@@ -223,7 +231,8 @@ TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
 TEST(EndToEnd, BenchmarkFormulas) {
     const std::string bench = test_support::bench_dir();
     if (access((bench + "/SOURCES.md").c_str(), R_OK) != 0) GTEST_SKIP() << "no benchmark folder at " << bench;
-    // Chosen to solve in well under a tenth of a second each with these seeds.
+    // Each solves in well under a tenth of a second with these seeds on the
+    // glibc generator; other seeds of the bmc file take minutes.
     const std::string k5 = "sat09-random-medium/5sat/unif-k5-r21.3-v90-c1917-";
     const std::string k7 = "sat09-random-medium/7sat/unif-k7-r89-v60-c5340-";
     struct run {
@@ -247,6 +256,9 @@ TEST(EndToEnd, BenchmarkFormulas) {
         {k5 + "S2139292994-055.cnf", {1, 2}},
         {k7 + "S1206040031-030.cnf", {1, 2}},
         {k7 + "S746386799-050.cnf", {3}},
+        // Compressed: the solver decodes them itself, cnfcheck through xz.
+        {"satlib-qg/qg1-07.cnf.xz", {1, 2}},
+        {"satlib-bmc/bmc-ibm-2.cnf.xz", {1, 5}},
     };
     for (const run& r : runs)
         for (int seed : instrumented ? std::vector<int>{r.seeds[0]} : r.seeds) expect_solved(bench + "/" + r.file, seed);
