@@ -265,7 +265,9 @@ TEST(EndToEnd, BenchmarkFormulas) {
 }
 
 TEST(EndToEnd, SameFileAndSeedGiveTheSameReport) {
-    for (const char* name : {"3sat-v50.cnf", "5sat-v40.cnf", "7sat-v30.cnf", "mixed-v60.cnf"}) {
+    std::vector<std::string> names = {"3sat-v50.cnf", "7sat-v30.cnf"}; // one per strategy
+    if (!instrumented) names.insert(names.end(), {"5sat-v40.cnf", "mixed-v60.cnf"});
+    for (const std::string& name : names) {
         std::string formula = examples + "/" + name;
         run_result first = run_brennik({formula, "12345"});
         run_result second = run_brennik({formula, "12345"});
