@@ -64,6 +64,13 @@ std::string cnfcheck(const std::string& formula, const std::string& report) {
     return "status " + std::to_string(r.status) + ": " + r.out;
 }
 
+// A formula in a temporary file that goes away with the test.
+struct scratch_formula {
+    std::string path;
+    explicit scratch_formula(const std::string& text) : path(temp_file(text)) {}
+    ~scratch_formula() { unlink(path.c_str()); }
+};
+
 // A formula made by our generator, in a temporary file.
 std::string generated(const std::string& args) {
     std::string path = temp_file("");
@@ -142,7 +149,8 @@ std::vector<std::string> without_time(std::vector<std::string> lines) {
 // The checker is the oracle of every test below, so it must refuse wrong
 // reports as surely as it accepts right ones.
 TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
-    std::string formula = temp_file("c two clauses\np cnf 12 3\n1 -2 0\n2 3\n0 -12 0\n");
+    scratch_formula scratch("c two clauses\np cnf 12 3\n1 -2 0\n2 3\n0 -12 0\n");
+    const std::string& formula = scratch.path;
     const std::string v1 = "v 1 2 3 4 5 6 7 8 9 10\n", v2 = "v 11 -12 0\n";
     const std::string head = "c this is Brennik\ns SATISFIABLE\n";
     const std::string tail = "c solveSteps = 0 tries + 3 steps (each try has 2,000,000,000 steps).\nc solveTime = 0\n";
@@ -179,10 +187,10 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
 
     // Exactly the announced clauses count: a file cut short is refused, and a
     // clause behind the announced ones is never read.
-    EXPECT_NE(cnfcheck(temp_file("p cnf 12 4\n1 -2 0\n2 3 0\n-12 0\n"), head + v1 + v2 + tail), "");
-    EXPECT_EQ(cnfcheck(temp_file("p cnf 12 3\n1 -2 0\n2 3 0\n-12 0\n12 0\n"), head + v1 + v2 + tail), "");
-    EXPECT_EQ(cnfcheck(temp_file("p cnf 1 1\n0\n"), "s UNSATISFIABLE\n"), "");
-    EXPECT_NE(cnfcheck(temp_file("p cnf 2 1\n3 0\n"), "s UNKNOWN\n"), "") << "literal out of range";
+    EXPECT_NE(cnfcheck(scratch_formula("p cnf 12 4\n1 -2 0\n2 3 0\n-12 0\n").path, head + v1 + v2 + tail), "");
+    EXPECT_EQ(cnfcheck(scratch_formula("p cnf 12 3\n1 -2 0\n2 3 0\n-12 0\n12 0\n").path, head + v1 + v2 + tail), "");
+    EXPECT_EQ(cnfcheck(scratch_formula("p cnf 1 1\n0\n").path, "s UNSATISFIABLE\n"), "");
+    EXPECT_NE(cnfcheck(scratch_formula("p cnf 2 1\n3 0\n").path, "s UNKNOWN\n"), "") << "literal out of range";
     EXPECT_NE(cnfcheck(formula + ".missing", "s UNKNOWN\n"), "");
 
     // Compressed formulas are read through the system's decompressor.
@@ -307,7 +315,8 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
         }
         unlink(path.c_str());
     }
-    run_result empty = run_brennik({temp_file("p cnf 0 0\n"), "1"});
+    scratch_formula nothing("p cnf 0 0\n");
+    run_result empty = run_brennik({nothing.path, "1"});
     ASSERT_EQ(empty.lines.size(), 5u);
     EXPECT_EQ(empty.lines[2], "v 0");
 }
