@@ -53,7 +53,9 @@ child start(const std::string& formula, const child_options& opt = {}) {
         rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         if (opt.cpu_seconds > 0) {
-            rlimit cpu{opt.cpu_seconds, RLIM_INFINITY};
+            rlimit cpu{};
+            getrlimit(RLIMIT_CPU, &cpu); // the hard limit may not be raised
+            cpu.rlim_cur = opt.cpu_seconds;
             setrlimit(RLIMIT_CPU, &cpu);
         }
         int out = opt.pipe_closed ? pipe_fds[1] : open(c.out_path.c_str(), O_WRONLY | O_TRUNC);
