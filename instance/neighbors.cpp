@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 
 namespace {
@@ -8,16 +10,19 @@ namespace {
 // tags are v in the counting pass and -v in the filling pass, so no marker
 // is ever cleared per variable.
 int32_t mark[MAX_VARS];
-int32_t fill[MAX_VARS];
 
+// Walks the compact copies of the lists (four bytes an entry), which the
+// reader builds first: on large formulas this pass is bound by memory.
 template <typename Visit>
 void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
     mark[v] = tag; // a variable is never its own neighbour
-    const lit_entry* occ = var_lit[v];
-    for (int32_t i = 0; i < var_lit_count[v]; ++i) {
-        const lit_entry* lits = clause_lit[occ[i].clause_index];
-        for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-            int32_t w = l->var_index;
+    const int32_t uniform = uniform_clause_len;
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
+        const int32_t c = static_cast<int32_t>(*o >> occ_clause_shift);
+        // With one clause length the clause's place follows from its number.
+        const int32_t* vars = uniform > 0 ? clause_var_pool + static_cast<int64_t>(c) * uniform : clause_vars[c];
+        for (int32_t k = 0, n = uniform > 0 ? uniform : clause_lit_count[c]; k < n; ++k) {
+            const int32_t w = vars[k];
             if (mark[w] != tag) {
                 mark[w] = tag;
                 visit(w);
@@ -28,37 +33,55 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
 
 } // namespace
 
-// The lists come out ascending without sorting: v runs upward and is
-// appended to the list of each of its neighbours, and the relation is
-// symmetric. The work is the sum over clauses of their squared length,
-// never a pass over all variables per variable.
+// Each list is collected by one walk over the variable's clauses and then
+// sorted in place; writing each list whole keeps the writes sequential. The
+// work is the sum over clauses of their squared length plus a small sort
+// per variable, never a pass over all variables per variable.
+//
+// With one clause length, a variable's occurrences times that length minus
+// one bounds its list, so one walk fills lists at their bounds and a
+// sequential pass closes the gaps. Otherwise a first walk counts, so that
+// structured formulas, whose variables share many clauses, never reserve
+// more than they keep.
 bool build_neighbor_relation() {
     for (int32_t v = 1; v <= num_vars; ++v) mark[v] = 0;
 
+    const int32_t uniform = uniform_clause_len;
     int64_t total = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
         int32_t count = 0;
-        for_each_new_neighbor(v, v, [&](int32_t) { ++count; });
+        if (uniform > 0)
+            count = static_cast<int32_t>(occ_end[v] - occ_begin[v]) * (uniform - 1);
+        else
+            for_each_new_neighbor(v, v, [&](int32_t) { ++count; });
         var_neighbor_count[v] = count;
         if (count > 0) total += count + 1;
     }
 
     int32_t* pool = store_neighbor_block(total);
     if (pool == nullptr) return false;
-    int64_t offset = 0;
+    int64_t read_at = 0, write_at = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
-        fill[v] = 0;
-        if (var_neighbor_count[v] == 0) {
+        const int32_t reserved = var_neighbor_count[v];
+        if (reserved == 0) {
             var_neighbor[v] = empty_neighbors();
-        } else {
-            var_neighbor[v] = pool + offset;
-            var_neighbor[v][var_neighbor_count[v]] = 0;
-            offset += var_neighbor_count[v] + 1;
+            continue;
         }
-    }
-
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        for_each_new_neighbor(v, -v, [&](int32_t w) { var_neighbor[w][fill[w]++] = v; });
+        int32_t* list = pool + read_at;
+        int32_t filled = 0;
+        for_each_new_neighbor(v, -v, [&](int32_t w) { list[filled++] = w; });
+        std::sort(list, list + filled);
+        read_at += reserved + 1;
+        var_neighbor_count[v] = filled;
+        if (filled == 0) {
+            var_neighbor[v] = empty_neighbors();
+            continue;
+        }
+        int32_t* kept = pool + write_at; // never after list: it moves down
+        for (int32_t i = 0; i < filled; ++i) kept[i] = list[i];
+        kept[filled] = 0;
+        var_neighbor[v] = kept;
+        write_at += filled + 1;
     }
     return true;
 }

@@ -181,7 +181,7 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
     for (int32_t v = 1; v <= num_vars; ++v)
         if (var_lit_count[v] > 0) var_lit[v][var_lit_count[v]] = lit_entry{-1, 0, 0};
 
-    if (!build_neighbor_relation() || !build_occurrences())
+    if (!build_occurrences() || !build_neighbor_relation())
         return fail(message, std::string("error: ") + name + ": out of memory");
     probtype = classify(min_clause_len, max_clause_len);
     return read_status::ok;

@@ -29,8 +29,9 @@ extern lit_entry* var_lit[MAX_VARS];          // copies of its occurrences, asce
 extern int32_t var_neighbor_count[MAX_VARS];  // distinct other variables sharing a clause
 extern int32_t* var_neighbor[MAX_VARS];       // those variables ascending, then 0
 
-// Builds var_neighbor and var_neighbor_count from the literal lists.
-// Returns false when the lists would not fit in memory.
+// Builds var_neighbor and var_neighbor_count from the literal lists (through
+// their compact copies, so build_occurrences() must have run). Returns false
+// when the lists would not fit in memory.
 bool build_neighbor_relation();
 
 // Releases every list block of the current instance. Counts and scalars keep
