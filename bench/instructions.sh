@@ -60,8 +60,8 @@ report() { # label nfiles steps ir d1 ll
     echo
 }
 
-for spec in "3sat 300000" "5sat 200000" "7sat 50000"; do
-    read -r set steps <<<"$spec"
+for set_steps in "3sat 300000" "5sat 200000" "7sat 50000"; do
+    read -r set steps <<<"$set_steps"
     mapfile -t all < <(ls "$sets/$set"/*.cnf | sort -V)
     ir=0 d1=0 ll=0 n=0
     for ((i = 0; i < files; i++)); do

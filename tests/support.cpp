@@ -8,7 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+#include <random>
+
 #include "instance/source.hpp"
+#include "search/loop.hpp"
+#include "search/state.hpp"
 #include "instance/store.hpp"
 
 namespace test_support {
@@ -91,5 +96,48 @@ run_result run_brennik(const std::vector<std::string>& args) {
 }
 
 std::string bench_dir() { return BRENNIK_BENCH_DIR; }
+
+std::string dimacs(int vars, const clause_list& clauses) {
+    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
+    for (const auto& c : clauses) {
+        for (int lit : c) text += std::to_string(lit) + " ";
+        text += "0\n";
+    }
+    return text;
+}
+
+std::string uniform_formula(int k, int n, int m, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::ostringstream out;
+    out << "p cnf " << n << " " << m << "\n";
+    std::vector<int> vars(n);
+    for (int c = 0; c < m; ++c) {
+        for (int i = 0; i < n; ++i) vars[i] = i + 1;
+        for (int i = 0; i < k; ++i) {
+            std::swap(vars[i], vars[i + gen() % (n - i)]);
+            out << (gen() % 2 ? vars[i] : -vars[i]) << " ";
+        }
+        out << "0\n";
+    }
+    return out.str();
+}
+
+void load_and_bind(const std::string& text) {
+    ASSERT_EQ(load(text), read_status::ok);
+    set_functions();
+}
+
+void init_with(const std::vector<int>& values) {
+    unsigned seed = 1;
+    for (;; ++seed) {
+        srandom(seed);
+        bool match = true;
+        for (int v : values) match = match && rand() % 2 == v;
+        if (match) break;
+    }
+    srandom(seed);
+    init();
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
+}
 
 } // namespace test_support

@@ -2,6 +2,7 @@
 // binary, temporary files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,22 @@ run_result run_brennik(const std::vector<std::string>& args);
 
 // The shared benchmark folder beside the project.
 std::string bench_dir();
+
+using clause_list = std::vector<std::vector<int>>;
+
+// DIMACS text of the clauses over vars variables.
+std::string dimacs(int vars, const clause_list& clauses);
+
+// Uniform K-SAT without a repeated variable in any clause, so that both
+// score identities are exact.
+std::string uniform_formula(int k, int n, int m, uint32_t seed);
+
+// Loads text and binds the strategy for its class.
+void load_and_bind(const std::string& text);
+
+// init() from a chosen assignment (values[v - 1] for variable v): seeds the
+// random source with the first seed whose draws have the wanted parities,
+// since init takes each value from the parity of one draw.
+void init_with(const std::vector<int>& values);
 
 } // namespace test_support

@@ -22,43 +22,9 @@
 
 namespace {
 
-// Uniform K-SAT without a repeated variable in any clause, so that both
-// score identities are exact.
-std::string random_formula(int k, int n, int m, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::ostringstream out;
-    out << "p cnf " << n << " " << m << "\n";
-    std::vector<int> vars(n);
-    for (int c = 0; c < m; ++c) {
-        for (int i = 0; i < n; ++i) vars[i] = i + 1;
-        for (int i = 0; i < k; ++i) {
-            std::swap(vars[i], vars[i + gen() % (n - i)]);
-            out << (gen() % 2 ? vars[i] : -vars[i]) << " ";
-        }
-        out << "0\n";
-    }
-    return out.str();
-}
-
-void load_and_bind(const std::string& text) {
-    ASSERT_EQ(test_support::load(text), read_status::ok);
-    set_functions();
-}
-
-// Seeds the random source so that init() draws exactly these values
-// (values[0] for variable 1): init takes each value from the parity of one draw.
-void init_with(const std::vector<int>& values) {
-    unsigned seed = 1;
-    for (;; ++seed) {
-        srandom(seed);
-        bool match = true;
-        for (int v : values) match = match && rand() % 2 == v;
-        if (match) break;
-    }
-    srandom(seed);
-    init();
-    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
-}
+using test_support::init_with;
+using test_support::uniform_formula;
+using test_support::load_and_bind;
 
 // Gives clause c weight w and moves the scores with it, as a run of raises
 // and smoothings would have left them.
@@ -92,7 +58,7 @@ TEST_P(FlipLargeDriver, StateMatchesRecomputationAfterEveryStep) {
     const driver_case& p = GetParam();
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        load_and_bind(random_formula(p.k, p.n, p.m, seed));
+        load_and_bind(uniform_formula(p.k, p.n, p.m, seed));
         ASSERT_EQ(probtype, p.expected_type);
         ASSERT_EQ(flip, &flip_large);
         srandom(seed);
@@ -221,7 +187,7 @@ TEST(FlipLarge, TwoToThreeLiftsTheMinusOneOfBothSatisfiers) {
 // With the weights left alone in between, a flip and its undo restore every
 // score and secondary score, on clauses of every count.
 TEST(FlipLarge, FlipAndUndoRestoreScores) {
-    load_and_bind(random_formula(5, 25, 300, 11));
+    load_and_bind(uniform_formula(5, 25, 300, 11));
     srandom(11);
     init();
     std::mt19937 gen(11);

@@ -20,42 +20,9 @@
 
 namespace {
 
-// Uniform K-SAT without a repeated variable in any clause.
-std::string random_formula(int k, int n, int m, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::ostringstream out;
-    out << "p cnf " << n << " " << m << "\n";
-    std::vector<int> vars(n);
-    for (int c = 0; c < m; ++c) {
-        for (int i = 0; i < n; ++i) vars[i] = i + 1;
-        for (int i = 0; i < k; ++i) {
-            std::swap(vars[i], vars[i + gen() % (n - i)]);
-            out << (gen() % 2 ? vars[i] : -vars[i]) << " ";
-        }
-        out << "0\n";
-    }
-    return out.str();
-}
-
-void load_and_bind(const std::string& text) {
-    ASSERT_EQ(test_support::load(text), read_status::ok);
-    set_functions();
-}
-
-// Seeds the random source so that init() draws exactly these values
-// (values[0] for variable 1): init takes each value from the parity of one draw.
-void init_with(const std::vector<int>& values) {
-    unsigned seed = 1;
-    for (;; ++seed) {
-        srandom(seed);
-        bool match = true;
-        for (int v : values) match = match && rand() % 2 == v;
-        if (match) break;
-    }
-    srandom(seed);
-    init();
-    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
-}
+using test_support::init_with;
+using test_support::uniform_formula;
+using test_support::load_and_bind;
 
 // Gives clause c weight w and moves the scores with it, as a run of raises
 // and smoothings would have left them; a clause that becomes heavy is listed.
@@ -284,7 +251,7 @@ TEST_F(ProbabilisticWeighting, SmoothingPushesOnlyEligibleVariables) {
 // Many steps of the real loop: ave_weight is never touched, and the next
 // try starts with all weights 1 and an empty list.
 TEST_F(ProbabilisticWeighting, AverageStaysOneAndInitEmptiesTheList) {
-    load_and_bind(random_formula(4, 12, 200, 5)); // well above the threshold ratio: stays unsatisfied
+    load_and_bind(uniform_formula(4, 12, 200, 5)); // well above the threshold ratio: stays unsatisfied
     ASSERT_EQ(probtype, 1);
     srandom(5);
     init();

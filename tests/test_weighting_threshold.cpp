@@ -16,31 +16,9 @@
 
 namespace {
 
-using clause_list = std::vector<std::vector<int>>;
-
-std::string dimacs(int vars, const clause_list& clauses) {
-    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
-    for (const auto& c : clauses) {
-        for (int lit : c) text += std::to_string(lit) + " ";
-        text += "0\n";
-    }
-    return text;
-}
-
-// init() from a chosen assignment (values[v - 1] for variable v): seeds the
-// random source with the first seed whose draws have the wanted parities.
-void init_with(const std::vector<int>& values) {
-    for (unsigned seed = 1;; ++seed) {
-        srandom(seed);
-        bool fits = true;
-        for (size_t i = 0; i < values.size() && fits; ++i) fits = rand() % 2 == values[i];
-        if (fits) {
-            srandom(seed);
-            init();
-            return;
-        }
-    }
-}
+using test_support::dimacs;
+using test_support::init_with;
+using test_support::clause_list;
 
 std::vector<int32_t> goodvars() { return {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer}; }
 std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clauses}; }
