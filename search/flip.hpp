@@ -54,6 +54,19 @@ inline void update_neighbors(int32_t v) {
 enum flip_row { row_left, row_joined, row_a, row_b, row_count };
 extern int32_t flip_rows[row_count][MAX_CLAUSES];
 
+// v's occurrences whose literal the flip to value made true, and those it
+// made false: the two parts of its occurrence list.
+struct flip_sweeps {
+    const uint32_t* made_true_begin;
+    const uint32_t* made_true_end;
+    const uint32_t* made_false_begin;
+    const uint32_t* made_false_end;
+};
+inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
+    if (value) return {occ_begin[v], occ_split[v], occ_split[v], occ_end[v]};
+    return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
+}
+
 // Clause length and variables, known at compile time for uniform formulas
 // (K > 0), where clause c's variables start at c * K in the pool.
 template <int K>

@@ -95,13 +95,10 @@ inline void take_pair(int32_t c) {
 // in a loop of its own over the clauses that had it.
 template <int K>
 void flip_large_sweep(int32_t v, int32_t value) {
-    const uint32_t* made_true_begin = value ? occ_begin[v] : occ_split[v];
-    const uint32_t* made_true_end = value ? occ_split[v] : occ_end[v];
-    const uint32_t* made_false_begin = value ? occ_split[v] : occ_begin[v];
-    const uint32_t* made_false_end = value ? occ_end[v] : occ_split[v];
+    const flip_sweeps sweeps = sweeps_of(v, value);
 
     size_t left = 0, ones = 0, twos = 0;
-    for (const uint32_t* o = made_true_begin; o != made_true_end; ++o) {
+    for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         const uint32_t c = *o >> occ_clause_shift;
         true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
         const int32_t k = sat_count[c]++;
@@ -138,7 +135,7 @@ void flip_large_sweep(int32_t v, int32_t value) {
 
     size_t joined = 0, threes = 0;
     twos = 0;
-    for (const uint32_t* o = made_false_begin; o != made_false_end; ++o) {
+    for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         const uint32_t c = *o >> occ_clause_shift;
         true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
         const int32_t k = sat_count[c]--;
