@@ -104,22 +104,26 @@ int run_solver(int argc, char** argv) {
         return 255;
     }
     if (first_empty_clause >= 0) {
+        hold_termination_signals();
         run_phase = phase_reporting;
         // No assignment satisfies an empty clause, and the search would never end.
         emit("c clause " + std::to_string(first_empty_clause) + " (line " + std::to_string(first_empty_clause_line) +
              ") is empty");
         emit("s UNSATISFIABLE");
         free_memory();
+        release_termination_signals();
         return 0;
     }
     srandom(static_cast<unsigned>(seed));
 
     set_functions();
     int32_t tries = run_tries(max_tries, max_flips);
+    hold_termination_signals();
     run_phase = phase_reporting;
     tms end;
     times(&end);
     report(tries, solve_seconds(start, end));
     free_memory();
+    release_termination_signals();
     return 0;
 }

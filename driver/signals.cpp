@@ -95,6 +95,27 @@ size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int3
     return t.size;
 }
 
+namespace {
+sigset_t termination_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGXCPU);
+    return set;
+}
+} // namespace
+
+void hold_termination_signals() {
+    sigset_t set = termination_set();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void release_termination_signals() {
+    sigset_t set = termination_set();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void install_termination_handlers() {
     struct sigaction act {};
     act.sa_handler = on_termination_signal;

@@ -24,6 +24,12 @@ extern volatile std::sig_atomic_t signal_try; // number of the current try
 // writing into nothing.
 void install_termination_handlers();
 
+// A signal that arrives while the outcome is being written waits until it is
+// complete, so the report a harness reads is never cut in the middle of the
+// value lines; released, the signal then ends the process as usual.
+void hold_termination_signals();
+void release_termination_signals();
+
 // The handler's report: the c line and "s UNKNOWN", each ended by a line
 // break, in buf (no allocation). Returns the length; 0 in phase_reporting,
 // where the report is already being written and nothing is added.
