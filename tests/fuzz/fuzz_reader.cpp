@@ -41,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close_source(src);
 
     // The scanner's buffer, then a bounded cost per input byte; the
-    // neighbour lists are quadratic in clause length, so they are counted
-    // from what was built.
+    // neighbour lists may take up to the square of each clause's length
+    // (repeats included) while they are built, so that is allowed on top.
     size_t allowed = (size_t{2} << 20) + 256 * size;
     if (status == read_status::ok) {
-        for (int32_t v = 1; v <= num_vars; ++v) allowed += 4 * (size_t(var_neighbor_count[v]) + 1);
+        for (int32_t c = 0; c < num_clauses; ++c)
+            allowed += 4 * (size_t(clause_lit_count[c]) * size_t(clause_lit_count[c]) + 1);
         free_memory();
     } else if (message.empty()) {
         std::fprintf(stderr, "reader failed without a message\n");
