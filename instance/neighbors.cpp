@@ -50,8 +50,9 @@ bool build_neighbor_relation() {
     int64_t total = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
         int32_t count = 0;
-        if (uniform > 0)
-            count = static_cast<int32_t>(occ_end[v] - occ_begin[v]) * (uniform - 1);
+        if (uniform > 0) // clauses may repeat v: at most num_vars - 1 others, and no 32-bit overflow
+            count = static_cast<int32_t>(
+                std::min<int64_t>((occ_end[v] - occ_begin[v]) * int64_t{uniform - 1}, num_vars - 1));
         else
             for_each_new_neighbor(v, v, [&](int32_t) { ++count; });
         var_neighbor_count[v] = count;
