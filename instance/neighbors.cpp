@@ -17,8 +17,13 @@ template <typename Visit>
 void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
     mark[v] = tag; // a variable is never its own neighbour
     const int32_t uniform = uniform_clause_len;
+    int32_t previous = -1;
     for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
         const int32_t c = static_cast<int32_t>(*o >> occ_clause_shift);
+        // Entries of one clause stand together: a clause that repeats v a
+        // million times is walked once, not a million times.
+        if (c == previous) continue;
+        previous = c;
         // With one clause length the clause's place follows from its number.
         const int32_t* vars = uniform > 0 ? clause_var_pool + static_cast<int64_t>(c) * uniform : clause_vars[c];
         for (int32_t k = 0, n = uniform > 0 ? uniform : clause_lit_count[c]; k < n; ++k) {

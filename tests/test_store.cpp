@@ -113,6 +113,25 @@ TEST(Store, NeighbourListsOfSmallFormulas) {
     }
 }
 
+// Clauses that repeat one variable 300,000 times: the neighbours come from
+// one walk per clause, not one walk per entry (which would take hours), with
+// one clause length (both long) and with mixed lengths.
+TEST(Store, ClauseRepeatingOneVariableIsWalkedOnce) {
+    std::string ones, minus_ones;
+    for (int i = 0; i < 300000; ++i) ones += "1 ", minus_ones += "-1 ";
+    const std::string uniform = "p cnf 3 2\n" + ones + "2 0\n" + minus_ones + "3 0\n";
+    const std::string mixed = "p cnf 3 3\n" + ones + "2 0\n-1 3 0\n-2 3 0\n";
+    load_ok(uniform);
+    EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1}));
+    EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1}));
+    EXPECT_EQ(var_lit_count[1], 600000);
+    load_ok(mixed);
+    EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1, 2}));
+}
+
 TEST(Store, CountsAndNumbersSurviveFreeMemory) {
     load_ok("p cnf 4 2\n1 2 0\n3 -1 0\n");
     free_memory();
