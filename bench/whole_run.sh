@@ -56,7 +56,8 @@ clock=line
 perf stat -x, -e task-clock -o /dev/null true 2> /dev/null && clock=task-clock
 
 run_one() {
-    local solver=$1 limit=$2 seed=$3 clock=$4 name=$5 file=$6 out stat=$file.stat
+    local solver=$1 limit=$2 seed=$3 clock=$4 name=$5 file=$6 out
+    local stat=$file.stat # its own statement: a local's words are expanded before any is assigned
     if [[ $clock == task-clock ]]; then
         out=$(timeout "$limit" perf stat -x, -e task-clock -o "$stat" "$solver" "$file" "$seed" 2>&1) || true
     else
