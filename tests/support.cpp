@@ -14,6 +14,7 @@
 #include "instance/source.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
+#include "weighting/probabilistic.hpp"
 #include "instance/store.hpp"
 
 namespace test_support {
@@ -138,6 +139,16 @@ void init_with(const std::vector<int>& values) {
     srandom(seed);
     init();
     for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
+}
+
+void set_weight(int32_t c, int32_t w) {
+    const int32_t delta = w - clause_weight[c];
+    if (sat_count[c] == 0)
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) score[clause_lit[c][k].var_index] += delta;
+    else if (sat_count[c] == 1)
+        score[sat_var[c]] -= delta;
+    if (clause_weight[c] < 2 && w >= 2) large_weight_clauses[large_weight_clauses_count++] = c;
+    clause_weight[c] = w;
 }
 
 } // namespace test_support

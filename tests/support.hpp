@@ -47,4 +47,9 @@ void load_and_bind(const std::string& text);
 // since init takes each value from the parity of one draw.
 void init_with(const std::vector<int>& values);
 
+// Gives clause c weight w and moves the scores with it, as a run of raises
+// and smoothings would have left them; a clause that becomes heavy is listed
+// in large_weight_clauses.
+void set_weight(int32_t c, int32_t w);
+
 } // namespace test_support

@@ -25,18 +25,7 @@ namespace {
 using test_support::init_with;
 using test_support::uniform_formula;
 using test_support::load_and_bind;
-
-// Gives clause c weight w and moves the scores with it, as a run of raises
-// and smoothings would have left them.
-void set_weight(int32_t c, int32_t w) {
-    const int32_t delta = w - clause_weight[c];
-    if (sat_count[c] == 0)
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) score[clause_lit[c][k].var_index] += delta;
-    else if (sat_count[c] == 1)
-        score[sat_var[c]] -= delta;
-    if (clause_weight[c] < 2 && w >= 2) large_weight_clauses[large_weight_clauses_count++] = c;
-    clause_weight[c] = w;
-}
+using test_support::set_weight;
 
 int32_t total_weight() {
     int64_t sum = 0;
