@@ -7,7 +7,6 @@ uint32_t* occ_split[MAX_VARS];
 uint32_t* occ_end[MAX_VARS];
 uint8_t var_has_repeat[MAX_VARS];
 int32_t* clause_vars[MAX_CLAUSES];
-int32_t max_var_occurrences = 0;
 int32_t uniform_clause_len = 0;
 
 int32_t* clause_var_pool = nullptr;
@@ -35,11 +34,9 @@ bool build_occurrences() {
     // One pass over the clauses in order fills both parts of every variable
     // in ascending clause order, and within a clause in literal order.
     // occ_begin and occ_end serve as the write cursors of the two parts.
-    max_var_occurrences = 0;
     offset = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
         const int32_t n = var_lit_count[v];
-        if (n > max_var_occurrences) max_var_occurrences = n;
         int32_t positive = 0;
         var_has_repeat[v] = 0;
         for (int32_t i = 0; i < n; ++i) {

@@ -32,9 +32,6 @@ inline constexpr int32_t max_masked_clause_len = 64;
 // flips walk clauses with a length known at compile time.
 extern int32_t uniform_clause_len;
 
-// The largest var_lit_count: the bound of a flip's per-clause event buffers.
-extern int32_t max_var_occurrences;
-
 // Built from the store's lists after they are complete; false when out of
 // memory. Released by free_memory().
 bool build_occurrences();
