@@ -67,6 +67,21 @@ inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
     return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
 }
 
+// One occurrence's literal became true (false): its clause's truth bit and
+// count follow. Returns the clause; old gets the count before.
+inline uint32_t count_made_true(uint32_t code, int32_t& old) {
+    const uint32_t c = code >> occ_clause_shift;
+    true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
+    old = sat_count[c]++;
+    return c;
+}
+inline uint32_t count_made_false(uint32_t code, int32_t& old) {
+    const uint32_t c = code >> occ_clause_shift;
+    true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
+    old = sat_count[c]--;
+    return c;
+}
+
 // Clause length and variables, known at compile time for uniform formulas
 // (K > 0), where clause c's variables start at c * K in the pool.
 template <int K>

@@ -49,9 +49,8 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
-        const uint32_t c = *o >> occ_clause_shift;
-        true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
-        const int32_t k = sat_count[c]++;
+        int32_t k;
+        const uint32_t c = count_made_true(*o, k);
         flip_rows[row_left][left] = static_cast<int32_t>(c);
         left += k == 0;
         flip_rows[row_a][ones] = static_cast<int32_t>(c);
@@ -71,9 +70,8 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 
     size_t joined = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
-        const uint32_t c = *o >> occ_clause_shift;
-        true_mask[c] ^= uint64_t{1} << (*o & occ_position_mask);
-        const int32_t k = sat_count[c]--;
+        int32_t k;
+        const uint32_t c = count_made_false(*o, k);
         flip_rows[row_joined][joined] = static_cast<int32_t>(c);
         joined += k == 1;
         flip_rows[row_a][twos] = static_cast<int32_t>(c);
