@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
@@ -72,7 +73,9 @@ read_status fail(std::string& message, std::string text) {
 
 } // namespace
 
-read_status read_formula(input_source& src, const char* name, std::string& message) {
+namespace {
+
+read_status read_whole_formula(input_source& src, const char* name, std::string& message) {
     scanner s;
     scanner_open(s, &src);
     struct closer {
@@ -185,6 +188,20 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
         return fail(message, std::string("error: ") + name + ": out of memory");
     probtype = classify(min_clause_len, max_clause_len);
     return read_status::ok;
+}
+
+} // namespace
+
+read_status read_formula(input_source& src, const char* name, std::string& message) {
+    try {
+        return read_whole_formula(src, name, message);
+    } catch (const std::bad_alloc&) {
+        // Only the standard library's own growth can throw here, for a
+        // problem line of gigabytes, say; the lists report their own failures.
+        free_memory();
+        message = std::string("error: ") + name + ": out of memory";
+        return read_status::malformed;
+    }
 }
 
 bool build_instance(const char* path) {
