@@ -24,10 +24,6 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
         // million times is walked once, not a million times.
         if (c == previous) continue;
         previous = c;
-        // The clauses lie scattered over the pool: ask for one a few
-        // occurrences ahead so that the misses overlap.
-        if (uniform > 0 && o + 4 < occ_end[v])
-            __builtin_prefetch(clause_var_pool + static_cast<int64_t>(o[4] >> occ_clause_shift) * uniform);
         // With one clause length the clause's place follows from its number.
         const int32_t* vars = uniform > 0 ? clause_var_pool + static_cast<int64_t>(c) * uniform : clause_vars[c];
         for (int32_t k = 0, n = uniform > 0 ? uniform : clause_lit_count[c]; k < n; ++k) {
