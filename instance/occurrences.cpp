@@ -15,52 +15,76 @@ namespace {
 uint32_t* occ_pool = nullptr;
 } // namespace
 
-bool build_occurrences() {
+bool build_variable_lists() {
     int64_t total = 0;
     for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c];
+    int64_t var_entries = total;
+    int64_t longest = 0;
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        if (var_lit_count[v] > 0) ++var_entries;
+        if (var_lit_count[v] > longest) longest = var_lit_count[v];
+    }
+    if (!store_var_blocks(var_entries)) return false;
     occ_pool = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (total > 0 ? total : 1)));
     clause_var_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total > 0 ? total : 1)));
-    if (occ_pool == nullptr || clause_var_pool == nullptr) return false;
+    uint32_t* negatives = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (longest > 0 ? longest : 1)));
+    if (occ_pool == nullptr || clause_var_pool == nullptr || negatives == nullptr) {
+        std::free(negatives);
+        return false;
+    }
 
     uniform_clause_len = num_clauses > 0 ? clause_lit_count[0] : 0;
     int64_t offset = 0;
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        if (clause_lit_count[c] != uniform_clause_len) uniform_clause_len = 0;
-        clause_vars[c] = clause_var_pool + offset;
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) clause_vars[c][k] = clause_lit[c][k].var_index;
-        offset += clause_lit_count[c];
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        occ_begin[v] = occ_end[v] = occ_pool + offset;
+        offset += var_lit_count[v];
     }
 
-    // One pass over the clauses in order fills both parts of every variable
-    // in ascending clause order, and within a clause in literal order.
-    // occ_begin and occ_end serve as the write cursors of the two parts.
+    // The one scattered pass: every occurrence, as clause, position and sign
+    // in four bytes, into its variable's range, in clause order and within
+    // a clause in literal order: the order of the variable lists.
     offset = 0;
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        const int32_t n = var_lit_count[v];
-        int32_t positive = 0;
-        var_has_repeat[v] = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            positive += var_lit[v][i].polarity;
-            if (i > 0 && var_lit[v][i].clause_index == var_lit[v][i - 1].clause_index) var_has_repeat[v] = 1;
-        }
-        occ_begin[v] = occ_pool + offset;
-        occ_split[v] = occ_end[v] = occ_pool + offset + positive;
-        offset += n;
-    }
     for (int32_t c = 0; c < num_clauses; ++c) {
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            const lit_entry& l = clause_lit[c][k];
-            uint32_t code = (static_cast<uint32_t>(c) << occ_clause_shift) | (static_cast<uint32_t>(k) & occ_position_mask);
-            if (l.polarity == 1)
-                *occ_begin[l.var_index]++ = code;
-            else
-                *occ_end[l.var_index]++ = code;
+        const int32_t n = clause_lit_count[c];
+        if (n != uniform_clause_len) uniform_clause_len = 0;
+        const lit_entry* lits = clause_lit[c];
+        int32_t* vars = clause_vars[c] = clause_var_pool + offset;
+        offset += n;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t x = lits[k].var_index;
+            vars[k] = x;
+            *occ_end[x]++ = (static_cast<uint32_t>(c) << (occ_clause_shift + 1)) |
+                            ((static_cast<uint32_t>(k) & occ_position_mask) << 1) |
+                            static_cast<uint32_t>(lits[k].polarity);
         }
     }
+
+    // Then per variable, reading and writing in order: its list of copies,
+    // and its occurrences rewritten positive part first, each part keeping
+    // the list's order.
     for (int32_t v = 1; v <= num_vars; ++v) {
-        int32_t negative = static_cast<int32_t>(occ_end[v] - occ_split[v]);
-        occ_begin[v] = occ_split[v] - (var_lit_count[v] - negative);
+        uint32_t* occ = occ_begin[v];
+        const int32_t n = static_cast<int32_t>(occ_end[v] - occ);
+        lit_entry* list = var_lit[v];
+        var_has_repeat[v] = 0;
+        int32_t positive = 0, negative = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t code = occ[i];
+            const int32_t c = static_cast<int32_t>(code >> (occ_clause_shift + 1));
+            const int32_t polarity = static_cast<int32_t>(code & 1);
+            list[i] = lit_entry{c, v, polarity};
+            if (i > 0 && list[i - 1].clause_index == c) var_has_repeat[v] = 1;
+            const uint32_t kept = code >> 1; // clause << 6 | position
+            if (polarity)
+                occ[positive++] = kept; // never ahead of the read position
+            else
+                negatives[negative++] = kept;
+        }
+        if (n > 0) list[n] = lit_entry{-1, 0, 0};
+        for (int32_t i = 0; i < negative; ++i) occ[positive + i] = negatives[i];
+        occ_split[v] = occ + positive;
     }
+    std::free(negatives);
     return true;
 }
 

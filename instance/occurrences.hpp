@@ -1,6 +1,8 @@
-// Copies of the literal lists laid out for the flip's sweeps. They hold
-// nothing the lists of the store do not; they exist so that a flip reads
-// four bytes per occurrence, in order, and knows the sign without a test.
+// The variable lists of the store, and copies of the literal lists laid out
+// for the flip's sweeps. The copies hold nothing the store's lists do not;
+// they exist so that a flip reads four bytes per occurrence, in order, and
+// knows the sign without a test. Both come from one scattered pass over the
+// clause lists.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,8 @@ inline constexpr int32_t max_masked_clause_len = 64;
 // flips walk clauses with a length known at compile time.
 extern int32_t uniform_clause_len;
 
-// Built from the store's lists after they are complete; false when out of
-// memory. Released by free_memory().
-bool build_occurrences();
+// Builds the variable lists of the store (from var_lit_count and the clause
+// lists) together with these copies; false when out of memory. Released by
+// free_memory().
+bool build_variable_lists();
 void free_occurrences();

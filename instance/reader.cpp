@@ -116,7 +116,6 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     for (int32_t v = 1; v <= num_vars; ++v) var_lit_count[v] = 0;
     min_clause_len = num_vars;
     max_clause_len = 0;
-    int64_t total_lits = 0;
 
     for (int32_t c = 0; c < num_clauses; ++c) {
         int32_t count = 0;
@@ -159,7 +158,6 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             ++var_lit_count[var];
         }
         list[count] = lit_entry{-1, 0, 0};
-        total_lits += count;
         if (count > max_clause_len) max_clause_len = count;
         if (count < min_clause_len) min_clause_len = count;
         if (count == 0 && first_empty_clause < 0) {
@@ -169,22 +167,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     }
     // Whatever follows the last announced clause is never read.
 
-    int64_t var_entries = total_lits;
-    for (int32_t v = 1; v <= num_vars; ++v)
-        if (var_lit_count[v] > 0) ++var_entries;
-    if (!store_var_blocks(var_entries)) return fail(message, std::string("error: ") + name + ": out of memory");
-    for (int32_t v = 1; v <= num_vars; ++v) var_lit_count[v] = 0;
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        const lit_entry* list = clause_lit[c];
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            int32_t var = list[k].var_index;
-            var_lit[var][var_lit_count[var]++] = list[k];
-        }
-    }
-    for (int32_t v = 1; v <= num_vars; ++v)
-        if (var_lit_count[v] > 0) var_lit[v][var_lit_count[v]] = lit_entry{-1, 0, 0};
-
-    if (!build_occurrences() || !build_neighbor_relation())
+    if (!build_variable_lists() || !build_neighbor_relation())
         return fail(message, std::string("error: ") + name + ": out of memory");
     probtype = classify(min_clause_len, max_clause_len);
     return read_status::ok;

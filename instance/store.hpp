@@ -30,7 +30,7 @@ extern int32_t var_neighbor_count[MAX_VARS];  // distinct other variables sharin
 extern int32_t* var_neighbor[MAX_VARS];       // those variables ascending, then 0
 
 // Builds var_neighbor and var_neighbor_count from the literal lists (through
-// their compact copies, so build_occurrences() must have run). Returns false
+// their compact copies, so build_variable_lists() must have run). Returns false
 // when the lists would not fit in memory.
 bool build_neighbor_relation();
 
