@@ -59,7 +59,7 @@ void scanner_take_line(scanner& s, std::string& out) {
     }
 }
 
-int_scan scanner_next_int(scanner& s, int32_t& value) {
+int_scan scanner_next_int_slow(scanner& s, int32_t& value) {
     // Skip blanks and comment lines. A 'c' counts as a comment only as the
     // first non-blank byte of a line; elsewhere it is not a number.
     int c;

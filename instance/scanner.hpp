@@ -46,4 +46,40 @@ enum class int_scan { ok, end, not_a_number, overflow };
 
 // Skips blanks; a line whose first non-blank byte is 'c' is a comment and is
 // skipped whole. Then reads one integer into value.
-int_scan scanner_next_int(scanner& s, int32_t& value);
+int_scan scanner_next_int_slow(scanner& s, int32_t& value);
+
+// The same, with the common case inline: plain blanks and line breaks, then
+// a literal of at most ten digits that ends inside the buffer. Everything
+// else (a refill, a comment, a plus sign, a long or out-of-range number, a
+// stray byte) goes to the slow path, which picks up where this one stopped.
+inline int_scan scanner_next_int(scanner& s, int32_t& value) {
+    const char* p = s.buf + s.pos;
+    const char* const end = s.buf + s.end;
+    while (p != end) {
+        const char ch = *p;
+        if (ch == ' ' || ch == '\t' || ch == '\r') {
+            ++p;
+            continue;
+        }
+        if (ch == '\n') {
+            ++p;
+            ++s.line;
+            s.line_start = true;
+            continue;
+        }
+        if (ch != '-' && (ch < '0' || ch > '9')) break;
+        const char* first = p + (ch == '-');
+        const char* d = first;
+        int64_t acc = 0;
+        while (d != end && d - first < 11 && static_cast<unsigned>(*d - '0') <= 9) acc = acc * 10 + (*d++ - '0');
+        if (d == first || d == end || d - first > 10) break;
+        if (ch == '-') acc = -acc;
+        if (acc > 2147483647 || acc < -int64_t{2147483648}) break;
+        value = static_cast<int32_t>(acc);
+        s.pos = d - s.buf;
+        s.line_start = false;
+        return int_scan::ok;
+    }
+    s.pos = p - s.buf;
+    return scanner_next_int_slow(s, value);
+}
