@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "instance/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
 
@@ -167,7 +168,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     }
     // Whatever follows the last announced clause is never read.
 
-    if (!build_variable_lists() || !build_neighbor_relation())
+    if (!build_variable_lists() || !build_neighbor_relation() || !build_neighbor_rows())
         return fail(message, std::string("error: ") + name + ": out of memory");
     probtype = classify(min_clause_len, max_clause_len);
     return read_status::ok;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "instance/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 
 int32_t num_vars = 0;
@@ -103,6 +104,7 @@ void free_memory() {
     std::free(neighbor_pool);
     neighbor_pool = nullptr;
     free_occurrences();
+    free_neighbor_rows();
 }
 
 int32_t classify(int32_t min_len, int32_t max_len) {

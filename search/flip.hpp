@@ -8,11 +8,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "instance/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 #include "search/state.hpp"
 
 void flip_3SAT(int32_t v);
 void flip_large(int32_t v);
+
+// Bit i set when score[base + i] > 0, for i in 0 .. 3.
+inline unsigned positive_scores(size_t base) {
+#if defined(__SSE2__)
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(score + base));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(s, _mm_setzero_si128()))));
+#else
+    return unsigned{score[base] > 0} | unsigned{score[base + 1] > 0} << 1 | unsigned{score[base + 2] > 0} << 2 |
+           unsigned{score[base + 3] > 0} << 3;
+#endif
+}
 
 // The last two phases of both flips.
 //
@@ -32,11 +48,28 @@ inline void clean_goodvar_stack() {
 
 // Neighbour pass: every neighbour of v (ascending) has its configuration
 // changed; those with positive score join the candidate set in that order.
+// With neighbour rows the flags are set a row at a time, and scores are
+// tested four at a time: few variables have a positive score after a flip.
 inline void update_neighbors(int32_t v) {
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
-        int32_t x = *n;
-        conf_change[x] = 1;
-        if (score[x] > 0 && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+    if (neighbor_row_stride == 0) {
+        for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
+            int32_t x = *n;
+            conf_change[x] = true;
+            if (score[x] > 0 && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+        }
+        return;
+    }
+    const bool* __restrict row = neighbor_row(v);
+    bool* __restrict conf = conf_change;
+    const size_t stride = neighbor_row_stride;
+    for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
+    for (size_t base = 0; base < stride; base += 4) {
+        unsigned positive = positive_scores(base);
+        while (positive != 0) {
+            const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
+            positive &= positive - 1;
+            if (row[x] && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+        }
     }
 }
 

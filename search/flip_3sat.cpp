@@ -108,7 +108,7 @@ void flip_3SAT(int32_t v) {
         flip_3SAT_sweep<0>(v, value);
 
     score[v] = -old;
-    conf_change[v] = 0;
+    conf_change[v] = false;
     clean_goodvar_stack();
     update_neighbors(v);
 }

@@ -189,7 +189,7 @@ void flip_large(int32_t v) {
     }
 
     score[v] = -old;
-    conf_change[v] = 0;
+    conf_change[v] = false;
     clean_goodvar_stack();
     update_neighbors(v);
 }

@@ -9,7 +9,7 @@ int32_t cur_soln[MAX_VARS];
 int32_t score[MAX_VARS];
 int32_t pscore[MAX_VARS];
 int32_t time_stamp[MAX_VARS];
-int32_t conf_change[MAX_VARS];
+bool conf_change[MAX_VARS];
 int32_t unsat_app_count[MAX_VARS];
 int32_t index_in_unsatvar_stack[MAX_VARS];
 int32_t already_in_goodvar_stack[MAX_VARS];
@@ -43,7 +43,7 @@ void init() {
     for (int32_t v = 1; v <= num_vars; ++v) {
         cur_soln[v] = rand() % 2 == 1 ? 1 : 0;
         time_stamp[v] = 0;
-        conf_change[v] = 1;
+        conf_change[v] = true;
         unsat_app_count[v] = 0;
         pscore[v] = 0;
     }

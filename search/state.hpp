@@ -24,7 +24,7 @@ extern int32_t cur_soln[MAX_VARS];                 // current value, 0 or 1
 extern int32_t score[MAX_VARS];                    // weighted make minus break
 extern int32_t pscore[MAX_VARS];                   // unweighted secondary score; 0 unless probtype is 1 or 2
 extern int32_t time_stamp[MAX_VARS];               // step of the last flip in this try, 0 if none
-extern int32_t conf_change[MAX_VARS];              // 1 after init and after a neighbour's flip, 0 after its own
+extern bool conf_change[MAX_VARS];                 // 1 after init and after a neighbour's flip, 0 after its own
 extern int32_t unsat_app_count[MAX_VARS];          // entries in clauses with sat_count 0
 extern int32_t index_in_unsatvar_stack[MAX_VARS];  // position in unsatvar_stack while a member
 extern int32_t already_in_goodvar_stack[MAX_VARS]; // 1 exactly while in goodvar_stack
@@ -79,5 +79,5 @@ inline void push_goodvar(int32_t v) {
 }
 // The weighting steps' rule for letting a variable into the candidate set.
 inline void push_goodvar_if_eligible(int32_t v) {
-    if (score[v] > 0 && conf_change[v] == 1 && already_in_goodvar_stack[v] == 0) push_goodvar(v);
+    if (score[v] > 0 && conf_change[v] && already_in_goodvar_stack[v] == 0) push_goodvar(v);
 }
