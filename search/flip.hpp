@@ -132,32 +132,59 @@ inline const int32_t* vars_of(int32_t c) {
         return clause_vars[c];
 }
 
+// A variable's count of unsatisfied entries as a clause leaves or joins the
+// unsatisfied set, and its membership with it. Whether the count reaches 0
+// (or leaves it) cannot be predicted, so there is no jump on it: when the
+// variable stays, every store writes back what is there, or into the slot
+// past the top, which nothing reads. Both take and return the fill pointer.
+inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
+    const int32_t gone = --unsat_app_count[x] == 0;
+    const int32_t top = unsatvar_stack[fill - 1];
+    const int32_t last = x ^ ((x ^ top) & -gone);
+    const int32_t pos = index_in_unsatvar_stack[x];
+    unsatvar_stack[pos] = last;
+    index_in_unsatvar_stack[last] = pos;
+    return fill - gone;
+}
+inline int32_t add_unsat_app(int32_t x, int32_t fill) {
+    const int32_t fresh = ++unsat_app_count[x] == 1;
+    const int32_t pos = index_in_unsatvar_stack[x];
+    index_in_unsatvar_stack[x] = pos ^ ((pos ^ fill) & -fresh);
+    unsatvar_stack[fill] = x;
+    return fill + fresh;
+}
+
+template <int K = 0>
 inline void leave_unsat_sets(int32_t c) {
     pop_unsat_clause(c);
-    const int32_t* vars = clause_vars[c];
-    for (int32_t k = 0, n = clause_lit_count[c]; k < n; ++k)
-        if (--unsat_app_count[vars[k]] == 0) pop_unsat_var(vars[k]);
+    const int32_t* vars = vars_of<K>(c);
+    int32_t fill = unsatvar_stack_fill_pointer;
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app(vars[k], fill);
+    unsatvar_stack_fill_pointer = fill;
 }
 
+template <int K = 0>
 inline void join_unsat_sets(int32_t c) {
     push_unsat_clause(c);
-    const int32_t* vars = clause_vars[c];
-    for (int32_t k = 0, n = clause_lit_count[c]; k < n; ++k)
-        if (++unsat_app_count[vars[k]] == 1) push_unsat_var(vars[k]);
+    const int32_t* vars = vars_of<K>(c);
+    int32_t fill = unsatvar_stack_fill_pointer;
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app(vars[k], fill);
+    unsatvar_stack_fill_pointer = fill;
 }
 
+template <int K>
 inline void replay_unsat_moves(size_t left, size_t joined) {
     const int32_t* l = flip_rows[row_left];
     const int32_t* j = flip_rows[row_joined];
     size_t a = 0, b = 0;
     while (a < left && b < joined) {
         if (l[a] < j[b])
-            leave_unsat_sets(l[a++]);
+            leave_unsat_sets<K>(l[a++]);
         else
-            join_unsat_sets(j[b++]);
+            join_unsat_sets<K>(j[b++]);
     }
-    while (a < left) leave_unsat_sets(l[a++]);
-    while (b < joined) join_unsat_sets(j[b++]);
+    while (a < left) leave_unsat_sets<K>(l[a++]);
+    while (b < joined) join_unsat_sets<K>(j[b++]);
 }
 
 // Flipping v flips the truth of every one of its entries, whatever the

@@ -89,7 +89,7 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
     }
-    replay_unsat_moves(left, joined);
+    replay_unsat_moves<K>(left, joined);
 }
 
 } // namespace

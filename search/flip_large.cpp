@@ -163,7 +163,7 @@ void flip_large_sweep(int32_t v, int32_t value) {
         }
     }
     pscore[v] += static_cast<int32_t>(twos + joined);
-    replay_unsat_moves(left, joined);
+    replay_unsat_moves<K>(left, joined);
 }
 
 } // namespace
