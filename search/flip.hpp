@@ -35,15 +35,19 @@ inline unsigned positive_scores(size_t base) {
 // Clean-up: walks the whole candidate set from the top down and drops every
 // member whose score is not positive, moving the top member into its slot.
 // The moved member came from above, was examined already and is not looked
-// at again. Afterwards every member has a positive score.
+// at again. Afterwards every member has a positive score. Written as selects:
+// a member that stays is written back in place.
 inline void clean_goodvar_stack() {
-    for (int32_t i = goodvar_stack_fill_pointer - 1; i >= 0; --i) {
-        int32_t x = goodvar_stack[i];
-        if (score[x] <= 0) {
-            goodvar_stack[i] = goodvar_stack[--goodvar_stack_fill_pointer];
-            already_in_goodvar_stack[x] = 0;
-        }
+    int32_t fill = goodvar_stack_fill_pointer;
+    for (int32_t i = fill - 1; i >= 0; --i) {
+        const int32_t x = goodvar_stack[i];
+        const int32_t drop = score[x] <= 0;
+        const int32_t top = goodvar_stack[fill - 1];
+        goodvar_stack[i] = x ^ ((x ^ top) & -drop);
+        already_in_goodvar_stack[x] = 1 - drop;
+        fill -= drop;
     }
+    goodvar_stack_fill_pointer = fill;
 }
 
 // Neighbour pass: every neighbour of v (ascending) has its configuration

@@ -78,6 +78,10 @@ inline void push_goodvar(int32_t v) {
     already_in_goodvar_stack[v] = 1;
 }
 // The weighting steps' rule for letting a variable into the candidate set.
+// Without a jump on the rule: the slot past the top takes v either way.
 inline void push_goodvar_if_eligible(int32_t v) {
-    if (score[v] > 0 && conf_change[v] && already_in_goodvar_stack[v] == 0) push_goodvar(v);
+    const int32_t join = (score[v] > 0) & conf_change[v] & (already_in_goodvar_stack[v] == 0);
+    goodvar_stack[goodvar_stack_fill_pointer] = v;
+    goodvar_stack_fill_pointer += join;
+    already_in_goodvar_stack[v] |= join;
 }
