@@ -1,5 +1,7 @@
 #include "search/flip.hpp"
 
+#include "search/candidate_tree.hpp"
+
 int32_t flip_rows[row_count][MAX_CLAUSES];
 
 namespace {
@@ -109,6 +111,11 @@ void flip_3SAT(int32_t v) {
 
     score[v] = -old;
     conf_change[v] = false;
+    if (candidate_tree_active) {
+        candidate_tree_clean(v);
+        candidate_tree_update_neighbors(v);
+        return;
+    }
     clean_goodvar_stack();
     update_neighbors(v);
 }

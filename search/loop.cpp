@@ -1,6 +1,7 @@
 #include "search/loop.hpp"
 
 #include "instance/store.hpp"
+#include "search/candidate_tree.hpp"
 #include "search/flip.hpp"
 #include "search/pick.hpp"
 #include "search/state.hpp"
@@ -24,6 +25,7 @@ void set_functions() {
     } else {
         flip = flip_3SAT;
         pick_var = pick_var_3SAT;
+        prepare_candidate_tree();
     }
 }
 

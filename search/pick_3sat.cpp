@@ -1,25 +1,18 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "search/candidate_tree.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
 #include "search/state.hpp"
 
-namespace {
-
-// Greater score, then smaller stamp; strict, so on a full tie the earlier
-// position stays.
-inline bool better(int32_t v, int32_t best) {
-    return score[v] > score[best] || (score[v] == score[best] && time_stamp[v] < time_stamp[best]);
-}
-
-} // namespace
-
 int32_t pick_var_3SAT() {
+    if (candidate_tree_active || goodvar_stack_fill_pointer >= candidate_tree_enter_size)
+        if (const int32_t best = candidate_tree_pick()) return best;
     if (goodvar_stack_fill_pointer > 0) {
         int32_t best = goodvar_stack[0];
         for (int32_t i = 1; i < goodvar_stack_fill_pointer; ++i)
-            if (better(goodvar_stack[i], best)) best = goodvar_stack[i];
+            if (candidate_better(goodvar_stack[i], best)) best = goodvar_stack[i];
         return best;
     }
 
@@ -30,7 +23,7 @@ int32_t pick_var_3SAT() {
     if (i < unsatvar_stack_fill_pointer) {
         int32_t best = unsatvar_stack[i];
         for (++i; i < unsatvar_stack_fill_pointer; ++i)
-            if (better(unsatvar_stack[i], best)) best = unsatvar_stack[i];
+            if (candidate_better(unsatvar_stack[i], best)) best = unsatvar_stack[i];
         return best;
     }
 

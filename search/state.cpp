@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "search/candidate_tree.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/threshold.hpp"
 
@@ -108,6 +109,7 @@ void init() {
     }
 
     goodvar_stack_fill_pointer = 0;
+    candidate_tree_leave();
     for (int32_t v = 1; v <= num_vars; ++v) {
         if (score[v] > 0)
             push_goodvar(v);

@@ -1,0 +1,36 @@
+// A large candidate set under the 3-SAT rule. After a random start on a
+// formula of a million variables the set holds hundreds of thousands of
+// members, and both the choice of the best one and the clean-up would walk
+// all of them at every step. While the set is large, a tournament tree over
+// its positions keeps the best member at its root, and the clean-up and the
+// neighbour pass visit only the flipped variable and its neighbours: a flip
+// changes no other score. The set itself, its order and every choice stay
+// exactly what the walks give.
+//
+// Each node holds the position of the best member below it: greater score,
+// then smaller stamp, and on a full tie the smaller position, which is the
+// member the walk from position 0 keeps.
+#pragma once
+
+#include <cstdint>
+
+// Sizes at which the tree takes over and gives back; settable for tests.
+// leave_size must be at least 1, so the tree is off whenever the set is empty.
+extern int32_t candidate_tree_enter_size;
+extern int32_t candidate_tree_leave_size;
+extern bool candidate_tree_active;
+
+// Reserves the tree for the loaded formula when its candidate set can grow
+// large enough, so that the search itself never allocates. Once per run.
+void prepare_candidate_tree();
+
+// Stage 1 of the 3-SAT rule for a non-empty set: switches the tree on or off
+// by the set's size and returns its best member, or 0 when the caller walks.
+int32_t candidate_tree_pick();
+
+// Turns the tree off; init() does, as it rebuilds the set.
+void candidate_tree_leave();
+
+// The flip's clean-up and neighbour pass while the tree is on.
+void candidate_tree_clean(int32_t v);
+void candidate_tree_update_neighbors(int32_t v);

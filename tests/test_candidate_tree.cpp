@@ -1,0 +1,113 @@
+// The tree over a large candidate set must choose, clean up and push
+// exactly as the walks over the set do: the same search, step by step.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/candidate_tree.hpp"
+#include "search/loop.hpp"
+#include "search/state.hpp"
+#include "tests/support.hpp"
+#include "weighting/threshold.hpp"
+
+namespace {
+
+using test_support::dimacs;
+using test_support::load_and_bind;
+using test_support::uniform_formula;
+
+struct snapshot {
+    int32_t flipped;
+    std::vector<int32_t> goodvars, unsat_vars, unsat_clauses;
+    bool operator==(const snapshot&) const = default;
+};
+
+struct trace {
+    std::vector<snapshot> steps;
+    int tree_steps = 0; // steps picked with the tree on
+};
+
+// The real search from one seed, restarting when solved, so that every
+// step is one pick and one flip.
+// With random_flips, every other flip is of a random variable instead of
+// the chosen one, so that a flipped variable can stay a candidate.
+trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips) {
+    candidate_tree_enter_size = enter;
+    candidate_tree_leave_size = leave;
+    load_and_bind(text);
+    // Smoothings often, so that some leave candidates without a positive
+    // score for the next clean-up.
+    threshold = 3;
+    scale_ave = 2;
+    std::mt19937 rng(seed);
+    trace t;
+    srandom(seed);
+    init();
+    step = 0;
+    for (int i = 0; i < steps; ++i) {
+        while (unsat_stack_fill_pointer == 0) {
+            init();
+            step = 0;
+        }
+        int32_t v = pick_var();
+        t.tree_steps += candidate_tree_active;
+        if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(num_vars));
+        flip(v);
+        time_stamp[v] = step++;
+        t.steps.push_back({v,
+                           {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer},
+                           {unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer},
+                           {unsat_stack, unsat_stack + unsat_stack_fill_pointer}});
+    }
+    return t;
+}
+
+struct tree_case {
+    const char* name;
+    std::string text;
+    int32_t enter, leave;
+    int steps;
+};
+
+} // namespace
+
+TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
+    const std::vector<tree_case> cases = {
+        {"3-SAT, 300 variables, tree from 8 members", uniform_formula(3, 300, 1200, 3), 8, 2, 6000},
+        {"3-SAT, 300 variables, tree from 2 members", uniform_formula(3, 300, 1275, 4), 2, 1, 6000},
+        // Mixed lengths with repeated variables of either sign: the ordered flip.
+        {"mixed with repeats", dimacs(40, [] {
+             test_support::clause_list cs;
+             std::mt19937 rng(9);
+             for (int c = 0; c < 170; ++c) {
+                 std::vector<int> cl;
+                 const int len = 1 + static_cast<int>(rng() % 4);
+                 for (int k = 0; k < len; ++k) cl.push_back((rng() % 2 ? 1 : -1) * (1 + static_cast<int>(rng() % 40)));
+                 cs.push_back(cl);
+             }
+             return cs;
+         }()), 3, 1, 6000},
+        // The defaults, on a formula whose opening set is large.
+        {"3-SAT, 30000 variables, default sizes", uniform_formula(3, 30000, 126000, 5), 2048, 512, 4000},
+    };
+    for (const tree_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned seed : {1u, 2u, 3u}) {
+            const bool random_flips = seed == 3;
+            const trace walked = run(c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips);
+            const trace treed = run(c.text, seed, c.steps, c.enter, c.leave, random_flips);
+            ASSERT_EQ(walked.tree_steps, 0);
+            EXPECT_GT(treed.tree_steps, c.steps / 10) << "the tree was hardly used";
+            ASSERT_EQ(walked.steps.size(), treed.steps.size());
+            for (size_t i = 0; i < walked.steps.size(); ++i)
+                ASSERT_TRUE(walked.steps[i] == treed.steps[i]) << "seed " << seed << ", step " << i << ": flipped "
+                                                               << walked.steps[i].flipped << " walking, "
+                                                               << treed.steps[i].flipped << " with the tree";
+        }
+    }
+    candidate_tree_enter_size = 2048;
+    candidate_tree_leave_size = 512;
+}
