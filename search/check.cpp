@@ -29,6 +29,17 @@ std::string check_search_state(const state_check_options& options) {
         for (int32_t k = 0; k < clause_lit_count[c]; ++k) n += is_true(lits[k]);
         true_count[c] = n;
         if (sat_count[c] != n) return at("sat_count", c, sat_count[c], n);
+        // Each strategy keeps one of the two summaries of the true literals.
+        uint64_t mask = 0;
+        int32_t xor_of_true = 0;
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            if (!is_true(lits[k])) continue;
+            mask |= uint64_t{1} << (k & 63);
+            xor_of_true ^= lits[k].var_index;
+        }
+        if (large && clause_lit_count[c] <= 64 && true_mask[c] != mask)
+            return at("true_mask", c, static_cast<long>(true_mask[c]), static_cast<long>(mask));
+        if (!large && true_var_xor[c] != xor_of_true) return at("true_var_xor", c, true_var_xor[c], xor_of_true);
         if (clause_weight[c] < 1) return at("clause_weight", c, clause_weight[c], 1);
         const int32_t w = clause_weight[c];
         if (n == 0) {

@@ -104,21 +104,6 @@ inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
     return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
 }
 
-// One occurrence's literal became true (false): its clause's truth bit and
-// count follow. Returns the clause; old gets the count before.
-inline uint32_t count_made_true(uint32_t code, int32_t& old) {
-    const uint32_t c = code >> occ_clause_shift;
-    true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
-    old = sat_count[c]++;
-    return c;
-}
-inline uint32_t count_made_false(uint32_t code, int32_t& old) {
-    const uint32_t c = code >> occ_clause_shift;
-    true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
-    old = sat_count[c]--;
-    return c;
-}
-
 // Clause length and variables, known at compile time for uniform formulas
 // (K > 0), where clause c's variables start at c * K in the pool.
 template <int K>
@@ -192,17 +177,8 @@ inline void replay_unsat_moves(size_t left, size_t joined) {
 }
 
 // Flipping v flips the truth of every one of its entries, whatever the
-// order in which the ordered path handled them.
+// order in which the ordered path handled them (long-clause strategy).
 inline void toggle_true_masks(int32_t v) {
     for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
         true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
-}
-
-// The first true literal's variable of clause c, from its mask when it has one.
-template <int K>
-inline int32_t first_true_var(int32_t c) {
-    if (K > 0 || clause_lit_count[c] <= max_masked_clause_len) return vars_of<K>(c)[__builtin_ctzll(true_mask[c])];
-    for (const lit_entry* l = clause_lit[c]; l->var_index != 0; ++l)
-        if (cur_soln[l->var_index] == l->polarity) return l->var_index;
-    return 0;
 }

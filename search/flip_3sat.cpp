@@ -14,6 +14,7 @@ void flip_3SAT_ordered(int32_t v) {
         const int32_t c = e->clause_index;
         const int32_t w = clause_weight[c];
         const lit_entry* lits = clause_lit[c];
+        true_var_xor[c] ^= v;
         if (e->polarity == value) {
             const int32_t k = sat_count[c]++;
             if (k == 0) {
@@ -39,12 +40,27 @@ void flip_3SAT_ordered(int32_t v) {
             }
         }
     }
-    toggle_true_masks(v);
+}
+
+// One occurrence's literal became true (false): the clause's count and the
+// XOR of its true variables follow. Returns the clause; old gets the count
+// before.
+inline uint32_t count_made_true(uint32_t code, int32_t v, int32_t& old) {
+    const uint32_t c = code >> occ_clause_shift;
+    true_var_xor[c] ^= v;
+    old = sat_count[c]++;
+    return c;
+}
+inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
+    const uint32_t c = code >> occ_clause_shift;
+    true_var_xor[c] ^= v;
+    old = sat_count[c]--;
+    return c;
 }
 
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
-// walk the clause; 1 -> 2 touches the former satisfier and 2 -> 1 finds the
-// new one from the clause's truth mask.
+// walk the clause; 1 -> 2 touches the former satisfier, and 2 -> 1 reads the
+// new one off the XOR of the true variables, which is the survivor alone.
 template <int K>
 void flip_3SAT_sweep(int32_t v, int32_t value) {
     const flip_sweeps sweeps = sweeps_of(v, value);
@@ -52,7 +68,7 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         int32_t k;
-        const uint32_t c = count_made_true(*o, k);
+        const uint32_t c = count_made_true(*o, v, k);
         flip_rows[row_left][left] = static_cast<int32_t>(c);
         left += k == 0;
         flip_rows[row_a][ones] = static_cast<int32_t>(c);
@@ -73,7 +89,7 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     size_t joined = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         int32_t k;
-        const uint32_t c = count_made_false(*o, k);
+        const uint32_t c = count_made_false(*o, v, k);
         flip_rows[row_joined][joined] = static_cast<int32_t>(c);
         joined += k == 1;
         flip_rows[row_a][twos] = static_cast<int32_t>(c);
@@ -81,7 +97,7 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     }
     for (size_t i = 0; i < twos; ++i) {
         const int32_t c = flip_rows[row_a][i];
-        const int32_t x = first_true_var<K>(c); // it now breaks c alone
+        const int32_t x = true_var_xor[c]; // it now breaks c alone
         sat_var[c] = x;
         score[x] -= clause_weight[c];
     }

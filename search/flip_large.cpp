@@ -2,6 +2,21 @@
 
 namespace {
 
+// One occurrence's literal became true (false): its clause's truth bit and
+// count follow. Returns the clause; old gets the count before.
+inline uint32_t count_made_true(uint32_t code, int32_t& old) {
+    const uint32_t c = code >> occ_clause_shift;
+    true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
+    old = sat_count[c]++;
+    return c;
+}
+inline uint32_t count_made_false(uint32_t code, int32_t& old) {
+    const uint32_t c = code >> occ_clause_shift;
+    true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
+    old = sat_count[c]--;
+    return c;
+}
+
 // A variable that stands twice in a clause: its entries are handled in list
 // order, each with the count the previous one left.
 void flip_large_ordered(int32_t v) {

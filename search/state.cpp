@@ -24,6 +24,7 @@ int32_t clause_weight[MAX_CLAUSES];
 int32_t index_in_unsat_stack[MAX_CLAUSES];
 int32_t unsat_stack[MAX_CLAUSES];
 uint64_t true_mask[MAX_CLAUSES];
+int32_t true_var_xor[MAX_CLAUSES];
 
 int32_t unsat_stack_fill_pointer = 0;
 int32_t unsatvar_stack_fill_pointer = 0;
@@ -53,15 +54,18 @@ void init() {
         const lit_entry* lits = clause_lit[c];
         int32_t count = 0;
         uint64_t mask = 0;
+        int32_t xor_of_true = 0;
         for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
             if (cur_soln[lits[k].var_index] == lits[k].polarity) {
                 ++count;
                 sat_var[c] = lits[k].var_index;
                 mask |= uint64_t{1} << (k & 63);
+                xor_of_true ^= lits[k].var_index;
             }
         }
         sat_count[c] = count;
         true_mask[c] = mask;
+        true_var_xor[c] = xor_of_true;
         if (count == 0) {
             push_unsat_clause(c);
             for (int32_t k = 0; k < clause_lit_count[c]; ++k) {

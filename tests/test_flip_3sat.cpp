@@ -188,6 +188,24 @@ TEST(FlipThreeSat, RepeatedLiteralIsHandledTwice) {
     EXPECT_EQ(score[2], 0);
 }
 
+// A variable that stands twice in one clause takes the ordered path, which
+// must keep the XOR of the true variables of all its clauses, the ones
+// without the repeat too.
+TEST(FlipThreeSat, OrderedPathKeepsTheTrueVariableXor) {
+    ASSERT_EQ(test_support::load(dimacs(3, {{1, 1, 2}, {1, 3}, {-1, 3}, {-1, -1, -2, 3}})), read_status::ok);
+    init_with({1, 0, 0});
+    for (int32_t v : {1, 2, 1, 3, 1, 1}) {
+        flip_3SAT(v);
+        for (int32_t c = 0; c < num_clauses; ++c) {
+            int32_t expected = 0;
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k)
+                if (cur_soln[clause_lit[c][k].var_index] == clause_lit[c][k].polarity)
+                    expected ^= clause_lit[c][k].var_index;
+            EXPECT_EQ(true_var_xor[c], expected) << "clause " << c << " after flipping " << v;
+        }
+    }
+}
+
 // (x, not-x, y) with y false stays satisfied whichever way x flips. Going
 // true to false, it is appended to both unsatisfied sets and taken out again
 // within the flip; other unsatisfied clauses show that the sets end exactly
