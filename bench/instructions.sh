@@ -9,7 +9,8 @@
 #   -s SEED    solver seed (default 1)
 #   -c         also simulate the caches and print D1 and last-level misses per flip
 #   -l         also a generated uniform 3-SAT formula of 1,000,000 variables at
-#              ratio 4.2 (2,000 steps; its candidate set is huge at the start)
+#              ratio 4.2 (100,000 steps from the start, while its candidate set
+#              is large)
 #   BUILD_DIR  a build with -DBRENNIK_BENCH=ON (default build/bench)
 #
 # Steps per file: 3-SAT 300,000, 5-SAT 200,000, 7-SAT 50,000.
@@ -75,6 +76,6 @@ done
 if [[ $large == yes ]]; then
     f=$work/u3-1M.cnf
     "$build/cnfgen" uniform 3 1000000 4200000 1 > "$f"
-    read -r a b c < <(count "$f" 2000)
-    report "3sat n1000000 m4200000" 1 2000 "$a" 2000 "$b" "$c"
+    read -r a b c < <(count "$f" 100000)
+    report "3sat n1000000 m4200000" 1 100000 "$a" 100000 "$b" "$c"
 fi
