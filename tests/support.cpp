@@ -128,6 +128,19 @@ void load_and_bind(const std::string& text) {
     set_functions();
 }
 
+int32_t next_pick() {
+    while (unsat_stack_fill_pointer == 0) {
+        init();
+        step = 0;
+    }
+    return pick_var();
+}
+
+void flip_and_stamp(int32_t v) {
+    flip(v);
+    time_stamp[v] = step++;
+}
+
 void init_with(const std::vector<int>& values) {
     unsigned seed = 1;
     for (;; ++seed) {

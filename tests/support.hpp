@@ -47,6 +47,12 @@ void load_and_bind(const std::string& text);
 // since init takes each value from the parity of one draw.
 void init_with(const std::vector<int>& values);
 
+// Steps of the real search one at a time: next_pick() first restarts the
+// try (init, step 0) while the formula is satisfied, so that every step can
+// flip; flip_and_stamp() then flips and stamps as the search loop does.
+int32_t next_pick();
+void flip_and_stamp(int32_t v);
+
 // Gives clause c weight w and moves the scores with it, as a run of raises
 // and smoothings would have left them; a clause that becomes heavy is listed
 // in large_weight_clauses.

@@ -30,8 +30,7 @@ struct trace {
     int tree_steps = 0; // steps picked with the tree on
 };
 
-// The real search from one seed, restarting when solved, so that every
-// step is one pick and one flip.
+// The real search from one seed.
 // With random_flips, every other flip is of a random variable instead of
 // the chosen one, so that a flipped variable can stay a candidate.
 trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips) {
@@ -48,15 +47,10 @@ trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int3
     init();
     step = 0;
     for (int i = 0; i < steps; ++i) {
-        while (unsat_stack_fill_pointer == 0) {
-            init();
-            step = 0;
-        }
-        int32_t v = pick_var();
+        int32_t v = test_support::next_pick();
         t.tree_steps += candidate_tree_active;
         if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(num_vars));
-        flip(v);
-        time_stamp[v] = step++;
+        test_support::flip_and_stamp(v);
         t.steps.push_back({v,
                            {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer},
                            {unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer},

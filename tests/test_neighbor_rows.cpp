@@ -34,21 +34,14 @@ snapshot take_snapshot() {
     return s;
 }
 
-// Steps of the real search from one seed; restarts when solved so that
-// every step is a flip.
+// Steps of the real search from one seed.
 std::vector<snapshot> run_steps(int steps, unsigned seed) {
     std::vector<snapshot> out;
     srandom(seed);
     init();
     step = 0;
     for (int i = 0; i < steps; ++i) {
-        while (unsat_stack_fill_pointer == 0) {
-            init();
-            step = 0;
-        }
-        const int32_t v = pick_var();
-        flip(v);
-        time_stamp[v] = step++;
+        test_support::flip_and_stamp(test_support::next_pick());
         out.push_back(take_snapshot());
     }
     return out;
