@@ -3,7 +3,7 @@
 // others (long clauses over few variables). There the flip's neighbour pass
 // visits nearly every variable anyway, and running over a row in variable
 // order lets it set the configuration flags many at a time and test scores
-// four at a time, instead of one list entry after another.
+// sixteen at a time, instead of one list entry after another.
 #pragma once
 
 #include <cstddef>

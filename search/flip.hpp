@@ -53,7 +53,7 @@ inline void clean_goodvar_stack() {
 // Neighbour pass: every neighbour of v (ascending) has its configuration
 // changed; those with positive score join the candidate set in that order.
 // With neighbour rows the flags are set a row at a time, and scores are
-// tested four at a time: few variables have a positive score after a flip.
+// tested sixteen at a time: few variables have a positive score after a flip.
 inline void update_neighbors(int32_t v) {
     if (neighbor_row_stride == 0) {
         for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
@@ -67,8 +67,9 @@ inline void update_neighbors(int32_t v) {
     bool* __restrict conf = conf_change;
     const size_t stride = neighbor_row_stride;
     for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
-    for (size_t base = 0; base < stride; base += 4) {
-        unsigned positive = positive_scores(base);
+    for (size_t base = 0; base < stride; base += 16) { // the stride is a multiple of 16
+        unsigned positive = positive_scores(base) | positive_scores(base + 4) << 4 | positive_scores(base + 8) << 8 |
+                            positive_scores(base + 12) << 12;
         while (positive != 0) {
             const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
             positive &= positive - 1;
