@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstddef>
 #include <functional>
 #include <vector>
 
 #include "instance/store.hpp"
-#include "search/pick.hpp"
+#include "search/position_tree.hpp"
 #include "search/state.hpp"
 
 int32_t candidate_tree_enter_size = 2048;
@@ -16,55 +15,23 @@ bool candidate_tree_active = false;
 
 namespace {
 
-constexpr int32_t none = -1;
-
-// node[1] is the root, node[leaves + p] the leaf of position p; a leaf past
-// the fill pointer, and a node over only such leaves, holds none.
-std::vector<int32_t> node;
-size_t leaves = 0;
-size_t used = 0; // leaves below this may hold a position; all above hold none
-
+position_tree tree(goodvar_stack, &goodvar_stack_fill_pointer);
 std::vector<int32_t> position; // a member's position in goodvar_stack, while the tree is on
 std::vector<int32_t> doomed;   // the clean-up's positions to empty
-
-inline int32_t winner(int32_t a, int32_t b) {
-    if (a == none) return b;
-    if (b == none) return a;
-    return candidate_better(goodvar_stack[b], goodvar_stack[a]) ? b : a;
-}
-
-// Position p took a new member, lost its member, or its member's score or
-// stamp changed.
-void refresh(size_t p) {
-    size_t i = leaves + p;
-    node[i] = static_cast<int64_t>(p) < goodvar_stack_fill_pointer ? static_cast<int32_t>(p) : none;
-    if (p >= used) used = p + 1;
-    for (i >>= 1; i >= 1; i >>= 1) node[i] = winner(node[2 * i], node[2 * i + 1]);
-}
 
 void push_member(int32_t x) {
     position[x] = goodvar_stack_fill_pointer;
     push_goodvar(x);
-    refresh(static_cast<size_t>(position[x]));
+    tree.refresh(static_cast<size_t>(position[x]));
 }
 
 void enter() {
-    const size_t fill = static_cast<size_t>(goodvar_stack_fill_pointer);
-    for (size_t p = 0; p < fill; ++p) {
+    for (int32_t p = 0; p < goodvar_stack_fill_pointer; ++p) {
         const int32_t x = goodvar_stack[p];
-        position[x] = static_cast<int32_t>(p);
+        position[x] = p;
         assert(score[x] > 0 && "a flip's full clean-up ran since the last weighting step");
     }
-    // Only the leaves below the high-water mark of earlier use can hold
-    // anything, so the rebuild covers those levels' prefixes alone.
-    const size_t span = std::max(used, fill);
-    for (size_t p = 0; p < span; ++p) node[leaves + p] = p < fill ? static_cast<int32_t>(p) : none;
-    for (size_t lo = leaves, hi = leaves + span; lo > 1;) {
-        lo /= 2;
-        hi = (hi + 1) / 2; // the parents of [lo, hi) one level down
-        for (size_t i = lo; i < hi; ++i) node[i] = winner(node[2 * i], node[2 * i + 1]);
-    }
-    used = fill;
+    tree.rebuild();
     candidate_tree_active = true;
 }
 
@@ -72,13 +39,9 @@ void enter() {
 
 void prepare_candidate_tree() {
     candidate_tree_active = false;
-    size_t want = 1;
-    while (want < static_cast<size_t>(num_vars)) want *= 2;
-    if (num_vars < candidate_tree_enter_size) want = 0;
-    leaves = want;
-    node.assign(2 * leaves, none);
-    used = 0;
-    position.assign(leaves > 0 ? static_cast<size_t>(num_vars) + 1 : 0, 0);
+    const size_t capacity = num_vars >= candidate_tree_enter_size ? static_cast<size_t>(num_vars) : 0;
+    tree.reserve(capacity);
+    position.assign(capacity > 0 ? capacity + 1 : 0, 0);
     doomed.reserve(position.size());
 }
 
@@ -88,10 +51,10 @@ int32_t candidate_tree_pick() {
     const int32_t fill = goodvar_stack_fill_pointer;
     if (candidate_tree_active && fill < candidate_tree_leave_size) candidate_tree_leave();
     if (!candidate_tree_active) {
-        if (fill < candidate_tree_enter_size || leaves < static_cast<size_t>(fill)) return 0;
+        if (fill < candidate_tree_enter_size || tree.capacity() < static_cast<size_t>(fill)) return 0;
         enter();
     }
-    return goodvar_stack[node[1]];
+    return tree.best();
 }
 
 // The walk from the top drops every member without a positive score and
@@ -118,8 +81,8 @@ void candidate_tree_clean(int32_t v) {
             goodvar_stack[p] = moved;
             position[moved] = p;
         }
-        refresh(static_cast<size_t>(top));
-        if (p != top) refresh(static_cast<size_t>(p));
+        tree.refresh(static_cast<size_t>(top));
+        if (p != top) tree.refresh(static_cast<size_t>(p));
     }
 }
 
@@ -131,7 +94,7 @@ void candidate_tree_update_neighbors(int32_t v) {
         const int32_t x = *n;
         conf_change[x] = true;
         if (already_in_goodvar_stack[x])
-            refresh(static_cast<size_t>(position[x]));
+            tree.refresh(static_cast<size_t>(position[x]));
         else if (score[x] > 0)
             push_member(x);
     }

@@ -6,10 +6,6 @@
 // neighbour pass visit only the flipped variable and its neighbours: a flip
 // changes no other score. The set itself, its order and every choice stay
 // exactly what the walks give.
-//
-// Each node holds the position of the best member below it: greater score,
-// then smaller stamp, and on a full tie the smaller position, which is the
-// member the walk from position 0 keeps.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,38 @@
+#include "search/position_tree.hpp"
+
+#include <algorithm>
+
+#include "search/pick.hpp"
+
+void position_tree::reserve(size_t capacity) {
+    size_t want = capacity > 0 ? 1 : 0;
+    while (want < capacity) want *= 2;
+    leaves_ = want;
+    node_.assign(2 * leaves_, none);
+    used_ = 0;
+}
+
+int32_t position_tree::winner(int32_t a, int32_t b) const {
+    if (a == none) return b;
+    if (b == none) return a;
+    return candidate_better(members_[b], members_[a]) ? b : a;
+}
+
+void position_tree::refresh(size_t p) {
+    size_t i = leaves_ + p;
+    node_[i] = static_cast<int64_t>(p) < *fill_ ? static_cast<int32_t>(p) : none;
+    if (p >= used_) used_ = p + 1;
+    for (i >>= 1; i >= 1; i >>= 1) node_[i] = winner(node_[2 * i], node_[2 * i + 1]);
+}
+
+void position_tree::rebuild() {
+    const size_t fill = static_cast<size_t>(*fill_);
+    const size_t span = std::max(used_, fill);
+    for (size_t p = 0; p < span; ++p) node_[leaves_ + p] = p < fill ? static_cast<int32_t>(p) : none;
+    for (size_t lo = leaves_, hi = leaves_ + span; lo > 1;) {
+        lo /= 2;
+        hi = (hi + 1) / 2; // the parents of [lo, hi) one level down
+        for (size_t i = lo; i < hi; ++i) node_[i] = winner(node_[2 * i], node_[2 * i + 1]);
+    }
+    used_ = fill;
+}

@@ -1,0 +1,45 @@
+// A tournament tree over the positions of one of the search's dense sets:
+// each node holds the position of the best member below it, by the 3-SAT
+// rule's order (greater score, then smaller stamp), and on a full tie the
+// smaller position, which is the member a walk from position 0 keeps. The
+// root thus names what such a walk over the whole set would choose.
+//
+// The tree does not watch the set: whoever changes a member, its score or
+// its stamp refreshes that position (or rebuilds the tree).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class position_tree {
+public:
+    // members and fill are the set's array and fill pointer.
+    position_tree(const int32_t* members, const int32_t* fill) : members_(members), fill_(fill) {}
+
+    // Room for a set of up to capacity members; 0 releases it. Allocates, so
+    // it belongs outside the search.
+    void reserve(size_t capacity);
+    size_t capacity() const { return leaves_; }
+
+    // From the set as it is: the leaves up to the larger of the fill pointer
+    // and the highest position used before, and the nodes above them.
+    void rebuild();
+
+    // Position p took a new member, lost its member, or its member's score
+    // or stamp changed.
+    void refresh(size_t p);
+
+    // The best member; the set must not be empty.
+    int32_t best() const { return members_[node_[1]]; }
+
+private:
+    static constexpr int32_t none = -1; // a leaf past the fill pointer, or a node over only such leaves
+    int32_t winner(int32_t a, int32_t b) const;
+
+    const int32_t* members_;
+    const int32_t* fill_;
+    std::vector<int32_t> node_; // node_[1] is the root, node_[leaves_ + p] the leaf of position p
+    size_t leaves_ = 0;
+    size_t used_ = 0; // leaves from here on hold none
+};
