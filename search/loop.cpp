@@ -1,6 +1,7 @@
 #include "search/loop.hpp"
 
 #include "instance/store.hpp"
+#include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/flip.hpp"
 #include "search/pick.hpp"
@@ -26,6 +27,7 @@ void set_functions() {
         flip = flip_3SAT;
         pick_var = pick_var_3SAT;
         prepare_candidate_tree();
+        prepare_aspiration_tree();
     }
 }
 

@@ -1,10 +1,27 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
 #include "search/state.hpp"
+
+namespace {
+
+// Aspiration: only a variable scoring above ave_weight qualifies, and a later
+// entry can win only with a score at least that high. 0 when none does.
+int32_t aspiration_walk() {
+    int32_t i = 0;
+    while (i < unsatvar_stack_fill_pointer && score[unsatvar_stack[i]] <= ave_weight) ++i;
+    if (i == unsatvar_stack_fill_pointer) return 0;
+    int32_t best = unsatvar_stack[i];
+    for (++i; i < unsatvar_stack_fill_pointer; ++i)
+        if (candidate_better(unsatvar_stack[i], best)) best = unsatvar_stack[i];
+    return best;
+}
+
+} // namespace
 
 int32_t pick_var_3SAT() {
     if (candidate_tree_active || goodvar_stack_fill_pointer >= candidate_tree_enter_size)
@@ -16,16 +33,11 @@ int32_t pick_var_3SAT() {
         return best;
     }
 
-    // Aspiration: only a variable scoring above ave_weight qualifies, and a
-    // later entry can win only with a score at least that high.
-    int32_t i = 0;
-    while (i < unsatvar_stack_fill_pointer && score[unsatvar_stack[i]] <= ave_weight) ++i;
-    if (i < unsatvar_stack_fill_pointer) {
-        int32_t best = unsatvar_stack[i];
-        for (++i; i < unsatvar_stack_fill_pointer; ++i)
-            if (candidate_better(unsatvar_stack[i], best)) best = unsatvar_stack[i];
-        return best;
-    }
+    int32_t aspirant = 0;
+    const bool answered = (aspiration_tree_active || unsatvar_stack_fill_pointer >= aspiration_tree_enter_size) &&
+                          aspiration_tree_pick(aspirant);
+    if (!answered) aspirant = aspiration_walk();
+    if (aspirant != 0) return aspirant;
 
     update_clause_weights();
     const int32_t c = unsat_stack[rand() % unsat_stack_fill_pointer];

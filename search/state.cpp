@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/threshold.hpp"
@@ -114,6 +115,7 @@ void init() {
 
     goodvar_stack_fill_pointer = 0;
     candidate_tree_leave();
+    aspiration_tree_leave();
     for (int32_t v = 1; v <= num_vars; ++v) {
         if (score[v] > 0)
             push_goodvar(v);

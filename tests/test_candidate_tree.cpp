@@ -1,5 +1,6 @@
-// The tree over a large candidate set must choose, clean up and push
-// exactly as the walks over the set do: the same search, step by step.
+// The trees over a large candidate set and over a large set of variables in
+// unsatisfied clauses must choose, clean up and push exactly as the walks
+// over those sets do: the same search, step by step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
@@ -27,15 +29,16 @@ struct snapshot {
 
 struct trace {
     std::vector<snapshot> steps;
-    int tree_steps = 0; // steps picked with the tree on
+    int tree_steps = 0;       // steps picked with the candidate tree on
+    int aspiration_steps = 0; // steps picked with the aspiration tree on
 };
 
 // The real search from one seed.
 // With random_flips, every other flip is of a random variable instead of
 // the chosen one, so that a flipped variable can stay a candidate.
 trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips) {
-    candidate_tree_enter_size = enter;
-    candidate_tree_leave_size = leave;
+    candidate_tree_enter_size = aspiration_tree_enter_size = enter;
+    candidate_tree_leave_size = aspiration_tree_leave_size = leave;
     load_and_bind(text);
     // Smoothings often, so that some leave candidates without a positive
     // score for the next clean-up.
@@ -49,6 +52,7 @@ trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int3
     for (int i = 0; i < steps; ++i) {
         int32_t v = test_support::next_pick();
         t.tree_steps += candidate_tree_active;
+        t.aspiration_steps += aspiration_tree_active;
         if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(num_vars));
         test_support::flip_and_stamp(v);
         t.steps.push_back({v,
@@ -64,14 +68,15 @@ struct tree_case {
     std::string text;
     int32_t enter, leave;
     int steps;
+    bool aspiration; // the aspiration tree must be used too
 };
 
 } // namespace
 
 TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
     const std::vector<tree_case> cases = {
-        {"3-SAT, 300 variables, tree from 8 members", uniform_formula(3, 300, 1200, 3), 8, 2, 6000},
-        {"3-SAT, 300 variables, tree from 2 members", uniform_formula(3, 300, 1275, 4), 2, 1, 6000},
+        {"3-SAT, 300 variables, tree from 8 members", uniform_formula(3, 300, 1200, 3), 8, 2, 6000, true},
+        {"3-SAT, 300 variables, tree from 2 members", uniform_formula(3, 300, 1275, 4), 2, 1, 6000, true},
         // Mixed lengths with repeated variables of either sign: the ordered flip.
         {"mixed with repeats", dimacs(40, [] {
              test_support::clause_list cs;
@@ -83,9 +88,9 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                  cs.push_back(cl);
              }
              return cs;
-         }()), 3, 1, 6000},
+         }()), 3, 1, 6000, true},
         // The defaults, on a formula whose opening set is large.
-        {"3-SAT, 30000 variables, default sizes", uniform_formula(3, 30000, 126000, 5), 2048, 512, 4000},
+        {"3-SAT, 30000 variables, default sizes", uniform_formula(3, 30000, 126000, 5), 2048, 512, 4000, false},
     };
     for (const tree_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +98,11 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
             const bool random_flips = seed == 3;
             const trace walked = run(c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips);
             const trace treed = run(c.text, seed, c.steps, c.enter, c.leave, random_flips);
-            ASSERT_EQ(walked.tree_steps, 0);
-            EXPECT_GT(treed.tree_steps, c.steps / 10) << "the tree was hardly used";
+            ASSERT_EQ(walked.tree_steps + walked.aspiration_steps, 0);
+            EXPECT_GT(treed.tree_steps, c.steps / 10) << "the candidate tree was hardly used";
+            if (c.aspiration) {
+                EXPECT_GT(treed.aspiration_steps, c.steps / 10) << "the aspiration tree was hardly used";
+            }
             ASSERT_EQ(walked.steps.size(), treed.steps.size());
             for (size_t i = 0; i < walked.steps.size(); ++i)
                 ASSERT_TRUE(walked.steps[i] == treed.steps[i]) << "seed " << seed << ", step " << i << ": flipped "
@@ -102,6 +110,6 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                                                                << treed.steps[i].flipped << " with the tree";
         }
     }
-    candidate_tree_enter_size = 2048;
-    candidate_tree_leave_size = 512;
+    candidate_tree_enter_size = aspiration_tree_enter_size = 2048;
+    candidate_tree_leave_size = aspiration_tree_leave_size = 512;
 }

@@ -1,0 +1,102 @@
+#include "search/aspiration_tree.hpp"
+
+#include <cstddef>
+#include <vector>
+
+#include "instance/store.hpp"
+#include "search/flip.hpp"
+#include "search/position_tree.hpp"
+#include "search/state.hpp"
+
+int32_t aspiration_tree_enter_size = 2048;
+int32_t aspiration_tree_leave_size = 512;
+bool aspiration_tree_active = false;
+
+namespace {
+
+position_tree tree(unsatvar_stack, &unsatvar_stack_fill_pointer);
+
+// Positions to refresh before the next answer; when they would outnumber a
+// fraction of the set, the tree is rebuilt instead.
+std::vector<int32_t> pending;
+size_t pending_limit = 0;
+bool stale = false;
+
+// The set's fill pointer and move counts before the flip.
+int32_t fill_before = 0;
+int64_t pops_before = 0, pushes_before = 0;
+
+inline bool member(int32_t x) { return unsat_app_count[x] > 0; }
+
+inline void note(int32_t p) {
+    if (stale) return;
+    if (pending.size() >= pending_limit) {
+        stale = true;
+        pending.clear();
+        return;
+    }
+    pending.push_back(p);
+}
+
+} // namespace
+
+void prepare_aspiration_tree() {
+    aspiration_tree_active = false;
+    stale = true;
+    const size_t capacity = num_vars >= aspiration_tree_enter_size ? static_cast<size_t>(num_vars) : 0;
+    tree.reserve(capacity);
+    // Past this many noted positions, a rebuild costs less than the refreshes.
+    pending_limit = capacity / 8 + 64;
+    pending.clear();
+    pending.reserve(capacity > 0 ? pending_limit : 0);
+}
+
+void aspiration_tree_leave() { aspiration_tree_active = false; }
+
+void aspiration_tree_invalidate() { stale = true; }
+
+bool aspiration_tree_pick(int32_t& best) {
+    const int32_t fill = unsatvar_stack_fill_pointer;
+    if (aspiration_tree_active && fill < aspiration_tree_leave_size) aspiration_tree_leave();
+    if (!aspiration_tree_active) {
+        if (fill < aspiration_tree_enter_size || tree.capacity() < static_cast<size_t>(fill)) return false;
+        aspiration_tree_active = true;
+        stale = true;
+    }
+    if (stale) {
+        tree.rebuild();
+        stale = false;
+    } else {
+        for (int32_t p : pending) tree.refresh(static_cast<size_t>(p));
+    }
+    pending.clear();
+    const int32_t x = tree.best();
+    best = score[x] > ave_weight ? x : 0;
+    return true;
+}
+
+// A flip changes the scores of v and its neighbours only, and the set only by
+// removing and adding some of them: each removal moves the top member into
+// the removed one's position, each addition takes the position past the top.
+// Every position it writes is thus one that v or a neighbour held before, or
+// one between the lowest and the highest fill pointer it can reach; and the
+// members whose score changed are v and neighbours, at their positions after.
+void aspiration_tree_before_flip(int32_t v) {
+    fill_before = unsatvar_stack_fill_pointer;
+    pops_before = unsatvar_pops;
+    pushes_before = unsatvar_pushes;
+    if (member(v)) note(index_in_unsatvar_stack[v]);
+    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
+        if (member(*n)) note(index_in_unsatvar_stack[*n]);
+}
+
+// After the flip and before the stamp of v changes: v's position is noted
+// here and refreshed only when the stage next asks, after the stamp.
+void aspiration_tree_after_flip(int32_t v) {
+    if (member(v)) note(index_in_unsatvar_stack[v]);
+    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
+        if (member(*n)) note(index_in_unsatvar_stack[*n]);
+    const int64_t lo = fill_before - (unsatvar_pops - pops_before);
+    const int64_t hi = fill_before + (unsatvar_pushes - pushes_before);
+    for (int64_t p = lo; p < hi; ++p) note(static_cast<int32_t>(p));
+}

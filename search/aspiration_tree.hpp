@@ -1,0 +1,40 @@
+// The aspiration stage of the 3-SAT rule on a large formula. Its walk over
+// every variable of the unsatisfied clauses keeps the first one scoring
+// above ave_weight and then any better one; that is the best variable of the
+// whole set by the candidate order, if its score is above ave_weight, and
+// none otherwise. With some 100,000 such variables the walk took a third of
+// the time of a run on a formula of a million variables, though it runs at
+// about one step in a hundred. While the set is large, a tree over its
+// positions answers instead.
+//
+// The tree is brought up to date only when the stage asks: flips log the
+// positions they may change, and a weighting step, which changes every
+// member's score, has it rebuilt.
+#pragma once
+
+#include <cstdint>
+
+// Sizes at which the tree takes over and gives back; settable for tests.
+// leave_size must be at least 1.
+extern int32_t aspiration_tree_enter_size;
+extern int32_t aspiration_tree_leave_size;
+extern bool aspiration_tree_active;
+
+// Reserves the tree for the loaded formula. Once per run.
+void prepare_aspiration_tree();
+
+// The aspiration stage while the set is large: true when the tree answered,
+// with best the chosen variable or 0 when none scores above ave_weight;
+// false when the caller walks.
+bool aspiration_tree_pick(int32_t& best);
+
+// Turns the tree off; init() does.
+void aspiration_tree_leave();
+
+// A weighting step changed the score of every member.
+void aspiration_tree_invalidate();
+
+// Around a flip of v while the tree is on: the positions the flip may
+// change, before and after it.
+void aspiration_tree_before_flip(int32_t v);
+void aspiration_tree_after_flip(int32_t v);
