@@ -1,10 +1,13 @@
 #include "search/aspiration_tree.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 #include "search/flip.hpp"
+#include "search/loop.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
@@ -22,9 +25,10 @@ std::vector<int32_t> pending;
 size_t pending_limit = 0;
 bool stale = false;
 
-// The set's fill pointer and move counts before the flip.
+// The set's fill pointer before the flip, and how far the flip can move it
+// down.
 int32_t fill_before = 0;
-int64_t pops_before = 0, pushes_before = 0;
+int64_t most_removed = 0;
 
 inline bool member(int32_t x) { return unsat_app_count[x] > 0; }
 
@@ -51,7 +55,10 @@ void prepare_aspiration_tree() {
     pending.reserve(capacity > 0 ? pending_limit : 0);
 }
 
-void aspiration_tree_leave() { aspiration_tree_active = false; }
+void aspiration_tree_leave() {
+    if (aspiration_tree_active) flip = flip_3SAT;
+    aspiration_tree_active = false;
+}
 
 void aspiration_tree_invalidate() { stale = true; }
 
@@ -61,6 +68,7 @@ bool aspiration_tree_pick(int32_t& best) {
     if (!aspiration_tree_active) {
         if (fill < aspiration_tree_enter_size || tree.capacity() < static_cast<size_t>(fill)) return false;
         aspiration_tree_active = true;
+        flip = flip_3SAT_noting_positions;
         stale = true;
     }
     if (stale) {
@@ -75,16 +83,31 @@ bool aspiration_tree_pick(int32_t& best) {
     return true;
 }
 
+namespace {
+
+// How far a flip of v can move the fill pointer. A variable without
+// repeated entries moves each of its clauses' counts by one, so only the
+// clauses unsatisfied before can leave the set and only those unsatisfied
+// after can have joined: their entries bound the removals, and then the
+// additions. A variable with repeated entries can take a clause out and back
+// within one flip, so all its clauses' entries are the bound.
+int64_t entries_that_can_move(int32_t v) {
+    const bool all = var_has_repeat[v] != 0;
+    int64_t entries = 0;
+    for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
+        if (all || sat_count[e->clause_index] == 0) entries += clause_lit_count[e->clause_index];
+    return entries;
+}
+
 // A flip changes the scores of v and its neighbours only, and the set only by
 // removing and adding some of them: each removal moves the top member into
 // the removed one's position, each addition takes the position past the top.
 // Every position it writes is thus one that v or a neighbour held before, or
 // one between the lowest and the highest fill pointer it can reach; and the
 // members whose score changed are v and neighbours, at their positions after.
-void aspiration_tree_before_flip(int32_t v) {
+void note_before_flip(int32_t v) {
     fill_before = unsatvar_stack_fill_pointer;
-    pops_before = unsatvar_pops;
-    pushes_before = unsatvar_pushes;
+    most_removed = entries_that_can_move(v);
     if (member(v)) note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) note(index_in_unsatvar_stack[*n]);
@@ -92,11 +115,19 @@ void aspiration_tree_before_flip(int32_t v) {
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
-void aspiration_tree_after_flip(int32_t v) {
+void note_after_flip(int32_t v) {
     if (member(v)) note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) note(index_in_unsatvar_stack[*n]);
-    const int64_t lo = fill_before - (unsatvar_pops - pops_before);
-    const int64_t hi = fill_before + (unsatvar_pushes - pushes_before);
+    const int64_t lo = std::max<int64_t>(0, fill_before - most_removed);
+    const int64_t hi = fill_before + entries_that_can_move(v);
     for (int64_t p = lo; p < hi; ++p) note(static_cast<int32_t>(p));
+}
+
+} // namespace
+
+void flip_3SAT_noting_positions(int32_t v) {
+    note_before_flip(v);
+    flip_3SAT(v);
+    note_after_flip(v);
 }

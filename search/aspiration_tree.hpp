@@ -9,7 +9,8 @@
 //
 // The tree is brought up to date only when the stage asks: flips log the
 // positions they may change, and a weighting step, which changes every
-// member's score, has it rebuilt.
+// member's score, has it rebuilt. So that the flip itself stays as it is
+// for every other formula, the tree takes the flip slot while it is on.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,12 @@ void prepare_aspiration_tree();
 // false when the caller walks.
 bool aspiration_tree_pick(int32_t& best);
 
-// Turns the tree off; init() does.
+// Turns the tree off and gives the flip slot back; init() does.
 void aspiration_tree_leave();
 
 // A weighting step changed the score of every member.
 void aspiration_tree_invalidate();
 
-// Around a flip of v while the tree is on: the positions the flip may
-// change, before and after it.
-void aspiration_tree_before_flip(int32_t v);
-void aspiration_tree_after_flip(int32_t v);
+// While the tree is on, the flip slot holds this: flip_3SAT with the
+// positions it may change noted before and after.
+void flip_3SAT_noting_positions(int32_t v);

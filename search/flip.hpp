@@ -144,19 +144,12 @@ inline int32_t add_unsat_app(int32_t x, int32_t fill) {
     return fill + fresh;
 }
 
-// Variables taken out of and put into the unsatisfied-variable set since
-// the start, for the aspiration tree: the set's positions a flip can change
-// depend on how far its fill pointer can have moved.
-extern int64_t unsatvar_pops;
-extern int64_t unsatvar_pushes;
-
 template <int K = 0>
 inline void leave_unsat_sets(int32_t c) {
     pop_unsat_clause(c);
     const int32_t* vars = vars_of<K>(c);
     int32_t fill = unsatvar_stack_fill_pointer;
     for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app(vars[k], fill);
-    unsatvar_pops += unsatvar_stack_fill_pointer - fill;
     unsatvar_stack_fill_pointer = fill;
 }
 
@@ -166,7 +159,6 @@ inline void join_unsat_sets(int32_t c) {
     const int32_t* vars = vars_of<K>(c);
     int32_t fill = unsatvar_stack_fill_pointer;
     for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app(vars[k], fill);
-    unsatvar_pushes += fill - unsatvar_stack_fill_pointer;
     unsatvar_stack_fill_pointer = fill;
 }
 

@@ -1,11 +1,8 @@
 #include "search/flip.hpp"
 
-#include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 
 int32_t flip_rows[row_count][MAX_CLAUSES];
-int64_t unsatvar_pops = 0;
-int64_t unsatvar_pushes = 0;
 
 namespace {
 
@@ -118,7 +115,6 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 // The score of v itself is overridden by -old: for a clause holding v once,
 // v's share of make minus break only changes sign.
 void flip_3SAT(int32_t v) {
-    if (aspiration_tree_active) aspiration_tree_before_flip(v);
     const int32_t old = score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
@@ -131,7 +127,6 @@ void flip_3SAT(int32_t v) {
 
     score[v] = -old;
     conf_change[v] = false;
-    if (aspiration_tree_active) aspiration_tree_after_flip(v);
     if (candidate_tree_active) {
         candidate_tree_clean(v);
         candidate_tree_update_neighbors(v);
