@@ -119,6 +119,17 @@ void open_decoded(input_source& src, const bytes& data, trickle& t, int64_t piec
     decode_source(src);
 }
 
+// The reader's message for data that must be refused, read as file name.
+std::string malformed_message(const bytes& data, const char* name) {
+    input_source src;
+    trickle t;
+    open_decoded(src, data, t, 1 << 20);
+    std::string message;
+    EXPECT_EQ(read_formula(src, name, message), read_status::malformed);
+    close_source(src);
+    return message;
+}
+
 // Everything the decoded source yields; false with the reason on failure.
 bool drain(const bytes& data, int64_t piece, std::string& text, std::string& error) {
     input_source src;
@@ -317,7 +328,6 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
         };
         for (const damaged& c : cases) {
             SCOPED_TRACE(name + ", " + c.what);
-            std::string line;
             if (&c == &cases[0]) {
                 temp_path file(c.data, ".cnf");
                 test_support::run_result r = test_support::run_brennik({file.path, "1"});
@@ -328,11 +338,7 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
                 EXPECT_EQ(r.lines[1], "error: " + file.path + ": read failed: " + c.reason);
                 continue;
             }
-            input_source src;
-            trickle t;
-            open_decoded(src, c.data, t, 1 << 20);
-            EXPECT_EQ(read_formula(src, "f.cnf", line), read_status::malformed);
-            close_source(src);
+            const std::string line = malformed_message(c.data, "f.cnf");
             const std::string head = "error: f.cnf: read failed: " + c.reason;
             // zlib adds its own words on what is wrong: "corrupt gzip data (...)"
             if (f.kind == compression::gzip && c.reason.rfind("corrupt", 0) == 0)
@@ -412,13 +418,7 @@ TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
     };
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.what);
-        input_source src;
-        trickle t;
-        open_decoded(src, c.data, t, 1 << 20);
-        std::string message;
-        EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
-        close_source(src);
-        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(malformed_message(c.data, "f"), c.message);
     }
 }
 
@@ -440,13 +440,7 @@ TEST(Compressed, EmptyAndHeaderOnlyFiles) {
     };
     for (const tiny& c : cases) {
         SCOPED_TRACE(c.what);
-        input_source src;
-        trickle t;
-        open_decoded(src, c.data, t, 1 << 20);
-        std::string message;
-        EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
-        close_source(src);
-        EXPECT_EQ(message, "error: f: " + c.reason);
+        EXPECT_EQ(malformed_message(c.data, "f"), "error: f: " + c.reason);
     }
 }
 

@@ -67,6 +67,17 @@ void place(int32_t* stack, int32_t& fill, const std::vector<var_state>& entries)
     }
 }
 
+// The first two stages choose expected with no draw and no weighting step.
+void expect_pick_without_weighting(int32_t expected) {
+    const std::vector<int32_t> weights_before = weights();
+    weighting_calls = 0;
+    int drawn = 0;
+    EXPECT_EQ(pick_counting_draws(11, drawn), expected);
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(weighting_calls, 0);
+    EXPECT_EQ(weights(), weights_before);
+}
+
 // Eight variables, every clause of which is unsatisfied when all are false.
 const clause_list eight_vars = {{1, 2, 3}, {4, 5, 6}, {7, 8, 1}};
 
@@ -92,13 +103,7 @@ TEST(PickThreeSat, CandidateStageTies) {
         SCOPED_TRACE(c.name);
         init_with({0, 0, 0, 0, 0, 0, 0, 0});
         place(goodvar_stack, goodvar_stack_fill_pointer, c.stack);
-        const std::vector<int32_t> weights_before = weights();
-        weighting_calls = 0;
-        int drawn = 0;
-        EXPECT_EQ(pick_counting_draws(11, drawn), c.expected);
-        EXPECT_EQ(drawn, 0);
-        EXPECT_EQ(weighting_calls, 0);
-        EXPECT_EQ(weights(), weights_before);
+        expect_pick_without_weighting(c.expected);
     }
 }
 
@@ -127,13 +132,7 @@ TEST(PickThreeSat, AspirationStage) {
         for (int32_t v = 1; v <= num_vars; ++v) conf_change[v] = 0;
         place(unsatvar_stack, unsatvar_stack_fill_pointer, c.stack);
         ave_weight = c.ave;
-        const std::vector<int32_t> weights_before = weights();
-        weighting_calls = 0;
-        int drawn = 0;
-        EXPECT_EQ(pick_counting_draws(11, drawn), c.expected);
-        EXPECT_EQ(drawn, 0);
-        EXPECT_EQ(weighting_calls, 0);
-        EXPECT_EQ(weights(), weights_before);
+        expect_pick_without_weighting(c.expected);
     }
 }
 

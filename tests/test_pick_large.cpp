@@ -33,6 +33,17 @@ void setup() {
     update_clause_weights = counting_weighting;
 }
 
+// Straight to stage 3 with a window of 10: no candidate, no variable for
+// the aspiration stage, clause (1 2 3 4) the only one to draw.
+void setup_walk() {
+    setup();
+    delta_age = 10;
+    goodvar_stack_fill_pointer = 0;
+    unsatvar_stack_fill_pointer = 0;
+    unsat_stack_fill_pointer = 1;
+    unsat_stack[0] = 0;
+}
+
 struct entry {
     int32_t score, pscore, stamp;
 };
@@ -165,12 +176,7 @@ TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
     };
     for (const walk_case& t : {walk_case{50, 1}, walk_case{5, 2}, walk_case{10, 1}, walk_case{9, 2}}) {
         SCOPED_TRACE("stamp of variable 2: " + std::to_string(t.stamp2));
-        setup();
-        delta_age = 10;
-        goodvar_stack_fill_pointer = 0;
-        unsatvar_stack_fill_pointer = 0;
-        unsat_stack_fill_pointer = 1;
-        unsat_stack[0] = 0;
+        setup_walk();
         for (int32_t v = 1; v <= 4; ++v) {
             score[v] = 0;
             pscore[v] = 0;
@@ -185,12 +191,7 @@ TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
 }
 
 TEST_F(PickLarge, WalkComparisonInsideTheWindowUsesPscoreOnEqualScores) {
-    setup();
-    delta_age = 10;
-    goodvar_stack_fill_pointer = 0;
-    unsatvar_stack_fill_pointer = 0;
-    unsat_stack_fill_pointer = 1;
-    unsat_stack[0] = 0;
+    setup_walk();
     for (int32_t v = 1; v <= 4; ++v) {
         score[v] = 4;
         time_stamp[v] = 3;

@@ -57,6 +57,20 @@ all_stopped() {
   return 1
 }
 
+# Runs the command in a process group of its own, sends the group SIGINT (as
+# Ctrl-C does) once four runs have started, and sets st to its status.
+interrupt_when_four_run() {
+  local i pid
+  rm -f calls
+  set -m
+  "$@" &
+  pid=$!
+  set +m
+  for i in $(seq 100); do [ "$(wc -l 2>/dev/null <calls || echo 0)" -ge 4 ] && break; sleep 0.05; done
+  kill -INT -- -"$pid"
+  wait "$pid"; st=$?
+}
+
 # Portfolio: the winner is a checked model, and its seed repeats the run.
 "$cnfgen" planted 3 120 500 11 >planted.cnf
 seed=''
@@ -105,14 +119,7 @@ drop_time <out | cmp -s - expected || { fail "race: output differs"; diff expect
 all_stopped || fail "race: runs still alive after the winner"
 
 # Ctrl-C (SIGINT to the whole foreground group) stops every run.
-rm -f calls
-set -m
-STUB_RACE=race BRENNIK=$tmp/stub "$portfolio" planted.cnf -j 4 --seeds 4..100 >out 2>err &
-pid=$!
-set +m
-for i in $(seq 100); do [ "$(wc -l 2>/dev/null <calls || echo 0)" -ge 4 ] && break; sleep 0.05; done
-kill -INT -- -"$pid"
-wait "$pid"; st=$?
+interrupt_when_four_run env STUB_RACE=race BRENNIK="$tmp/stub" "$portfolio" planted.cnf -j 4 --seeds 4..100 >out 2>err
 [ $st = 130 ] || fail "Ctrl-C: status $st, not death by SIGINT"
 printf 'c portfolio: interrupted\ns UNKNOWN\n' | cmp -s - out || fail "Ctrl-C: output $(cat out)"
 all_stopped || fail "Ctrl-C: runs still alive"
@@ -174,14 +181,7 @@ run_exp >/dev/null 2>progress; st=$?
 run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was accepted"
 
 # An interrupted experiment records no row for the runs it stopped.
-rm -f calls
-set -m
-BRENNIK=$tmp/stub "$experiment" sets/slow -s 1..4 -t 60 -o stopped -j 4 >/dev/null 2>err &
-pid=$!
-set +m
-for i in $(seq 100); do [ "$(wc -l 2>/dev/null <calls || echo 0)" -ge 4 ] && break; sleep 0.05; done
-kill -INT -- -"$pid"
-wait "$pid"; st=$?
+interrupt_when_four_run env BRENNIK="$tmp/stub" "$experiment" sets/slow -s 1..4 -t 60 -o stopped -j 4 >/dev/null 2>err
 [ $st = 130 ] || fail "interrupted experiment: status $st"
 [ "$(wc -l <stopped/runs.csv)" = 1 ] || fail "interrupted experiment: $(cat stopped/runs.csv)"
 all_stopped || fail "interrupted experiment: runs still alive"
