@@ -55,7 +55,8 @@ void run_strategy(benchmark::State& state, formula_case f) {
         time_stamp[v] = step;
         ++step;
     }
-    state.counters["flips/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["flips/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
     state.counters["restarts"] = static_cast<double>(restarts);
     state.counters["unsat"] = unsat_stack_fill_pointer;
 }
@@ -66,10 +67,8 @@ const struct {
     const char* name;
     formula_case f;
 } cases[] = {
-    {"3sat/n250/m1065", {3, 250, 1065, 20000000}},
-    {"3sat/n1000000/m4200000", {3, 1000000, 4200000, 20000}},
-    {"5sat/n1000/m20000", {5, 1000, 20000, 5000000}},
-    {"7sat/n150/m12750", {7, 150, 12750, 1000000}},
+    {"3sat/n250/m1065", {3, 250, 1065, 20000000}},          {"3sat/n1000000/m4200000", {3, 1000000, 4200000, 20000}},
+    {"5sat/n1000/m20000", {5, 1000, 20000, 5000000}},       {"7sat/n150/m12750", {7, 150, 12750, 1000000}},
     {"5sat/n500000/m9999999", {5, 500000, 9999999, 10000}},
 };
 
@@ -77,9 +76,7 @@ const struct {
 
 int main(int argc, char** argv) {
     for (const auto& c : cases)
-        benchmark::RegisterBenchmark(c.name, run_strategy, c.f)
-            ->Iterations(c.f.steps)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(c.name, run_strategy, c.f)->Iterations(c.f.steps)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -10,10 +10,10 @@
 
 // Where the run stands, as the handler sees it.
 enum run_phase_value : int {
-    phase_reading = 0,      // start-up and reading the formula
-    phase_init = 1,         // building the state of try signal_try
-    phase_searching = 2,    // steps of try signal_try (the count is in step)
-    phase_reporting = 3,    // the outcome is known and being written
+    phase_reading = 0,   // start-up and reading the formula
+    phase_init = 1,      // building the state of try signal_try
+    phase_searching = 2, // steps of try signal_try (the count is in step)
+    phase_reporting = 3, // the outcome is known and being written
 };
 extern volatile std::sig_atomic_t run_phase;
 extern volatile std::sig_atomic_t signal_try; // number of the current try

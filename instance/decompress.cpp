@@ -15,15 +15,15 @@ constexpr int64_t input_size = 1 << 18; // compressed bytes taken from the file 
 constexpr int64_t max_room = 1 << 30;   // output per decoder call; its counters are 32-bit
 
 struct decoder {
-    input_source raw;                       // the file, pipe or memory underneath
+    input_source raw; // the file, pipe or memory underneath
     compression format = compression::plain;
-    unsigned char* in = nullptr;            // bytes from raw not yet used: in[pos, len)
+    unsigned char* in = nullptr; // bytes from raw not yet used: in[pos, len)
     int64_t pos = 0;
     int64_t len = 0;
-    bool in_end = false;                    // raw has no more bytes
-    bool failed = false;                    // a read has returned -1; so will every later one
-    bool member_open = false;               // a gzip member or a stream is being decoded
-    bool done = false;                      // the last member has ended
+    bool in_end = false;      // raw has no more bytes
+    bool failed = false;      // a read has returned -1; so will every later one
+    bool member_open = false; // a gzip member or a stream is being decoded
+    bool done = false;        // the last member has ended
     bool z_live = false, bz_live = false, xz_live = false;
     z_stream z{};
     bz_stream bz{};
@@ -83,12 +83,8 @@ bool start_member(decoder* d) {
         d->bz = bz_stream{};
         d->bz_live = BZ2_bzDecompressInit(&d->bz, 0, 0) == BZ_OK;
         return d->bz_live;
-    case compression::xz:
-        d->xz_live = lzma_stream_decoder(&d->xz, UINT64_MAX, 0) == LZMA_OK;
-        return d->xz_live;
-    case compression::lzma:
-        d->xz_live = lzma_alone_decoder(&d->xz, UINT64_MAX) == LZMA_OK;
-        return d->xz_live;
+    case compression::xz: d->xz_live = lzma_stream_decoder(&d->xz, UINT64_MAX, 0) == LZMA_OK; return d->xz_live;
+    case compression::lzma: d->xz_live = lzma_alone_decoder(&d->xz, UINT64_MAX) == LZMA_OK; return d->xz_live;
     case compression::plain: break;
     }
     return false;
@@ -104,8 +100,10 @@ step_result step_gzip(decoder* d, char* out, int64_t& room, std::string& why) {
     room = d->z.avail_out;
     if (rc == Z_STREAM_END) return step_result::member_end;
     if (rc == Z_OK || rc == Z_BUF_ERROR) return step_result::progress; // BUF_ERROR: nothing to do yet
-    if (rc == Z_MEM_ERROR) why = "out of memory";
-    else why = std::string("corrupt gzip data (") + (d->z.msg != nullptr ? d->z.msg : "bad stream") + ")";
+    if (rc == Z_MEM_ERROR)
+        why = "out of memory";
+    else
+        why = std::string("corrupt gzip data (") + (d->z.msg != nullptr ? d->z.msg : "bad stream") + ")";
     return step_result::failure;
 }
 
@@ -136,9 +134,12 @@ step_result step_lzma(decoder* d, char* out, int64_t& room, std::string& why) {
     if (rc == LZMA_STREAM_END) return step_result::member_end;
     if (rc == LZMA_OK || rc == LZMA_BUF_ERROR) return step_result::progress; // a stall is judged by the caller
     const char* name = format_name(d->format);
-    if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR) why = "out of memory";
-    else if (rc == LZMA_OPTIONS_ERROR) why = std::string(name) + " data uses unsupported options";
-    else why = std::string("corrupt ") + name + " data";
+    if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR)
+        why = "out of memory";
+    else if (rc == LZMA_OPTIONS_ERROR)
+        why = std::string(name) + " data uses unsupported options";
+    else
+        why = std::string("corrupt ") + name + " data";
     return step_result::failure;
 }
 

@@ -33,7 +33,9 @@ struct problem_counts {
 problem_counts parse_problem_line(const std::string& line) {
     problem_counts counts;
     size_t i = 0, n = line.size();
-    auto skip_blanks = [&] { while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i; };
+    auto skip_blanks = [&] {
+        while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
+    };
     auto word = [&] {
         skip_blanks();
         size_t start = i;
@@ -128,9 +130,9 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
                     if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
                     // The last line of the file, not the empty one behind its final line break.
                     const int64_t last_line = s.line_start && s.line > 1 ? s.line - 1 : s.line;
-                    return fail(message, where(name, last_line) + "file ends " + (count > 0 ? "inside a clause, " : "") +
-                                             "after " + std::to_string(c) + " of " + std::to_string(num_clauses) +
-                                             " announced clauses");
+                    return fail(message, where(name, last_line) + "file ends " +
+                                             (count > 0 ? "inside a clause, " : "") + "after " + std::to_string(c) +
+                                             " of " + std::to_string(num_clauses) + " announced clauses");
                 }
                 if (got == int_scan::overflow)
                     return fail(message, where(name, s.line) + "literal outside the 32-bit range");

@@ -20,7 +20,7 @@ extern int32_t num_vars;       // from the problem line
 extern int32_t num_clauses;    // from the problem line
 extern int32_t min_clause_len; // starts at num_vars, so it may exceed every length
 extern int32_t max_clause_len;
-extern int32_t probtype;       // 0 short uniform, 1 uniform 4-5, 2 uniform 6+, 3 mixed
+extern int32_t probtype; // 0 short uniform, 1 uniform 4-5, 2 uniform 6+, 3 mixed
 
 extern int32_t clause_lit_count[MAX_CLAUSES]; // literals of the clause, repeats counted
 extern lit_entry* clause_lit[MAX_CLAUSES];    // clause_lit_count + 1 entries, file order
@@ -43,7 +43,7 @@ int32_t classify(int32_t min_len, int32_t max_len);
 
 // Storage behind the lists: the reader appends clause lists to an arena whose
 // blocks never move, then lays out every variable list in one block.
-lit_entry* store_clause_block(int32_t entries); // nullptr when out of memory
-bool store_var_blocks(int64_t total_entries);   // fills var_lit from var_lit_count
+lit_entry* store_clause_block(int32_t entries);       // nullptr when out of memory
+bool store_var_blocks(int64_t total_entries);         // fills var_lit from var_lit_count
 int32_t* store_neighbor_block(int64_t total_entries); // nullptr when out of memory
-int32_t* empty_neighbors();                            // the shared list {0}
+int32_t* empty_neighbors();                           // the shared list {0}

@@ -38,13 +38,13 @@ extern int32_t sat_var2[MAX_CLAUSES];             // the other true variable whe
 extern int32_t clause_weight[MAX_CLAUSES];        // at least 1; 1 at the start of every try
 extern int32_t index_in_unsat_stack[MAX_CLAUSES]; // position in unsat_stack while a member
 extern int32_t unsat_stack[MAX_CLAUSES];          // clauses with sat_count 0
-extern uint64_t true_mask[MAX_CLAUSES];           // bit k set when literal k is true; clauses of at most 64 literals (long-clause strategy)
-extern int32_t true_var_xor[MAX_CLAUSES];         // XOR of the variables of its true literals, so sat_var when sat_count is 1 (3-SAT strategy)
+extern uint64_t true_mask[MAX_CLAUSES];           // bit k set while literal k is true (long-clause, length <= 64)
+extern int32_t true_var_xor[MAX_CLAUSES];         // XOR of its true variables: sat_var at sat_count 1 (3-SAT)
 
-extern int32_t unsat_stack_fill_pointer;    // 0 means the assignment satisfies the formula
+extern int32_t unsat_stack_fill_pointer; // 0 means the assignment satisfies the formula
 extern int32_t unsatvar_stack_fill_pointer;
 extern int32_t goodvar_stack_fill_pointer;
-extern int32_t ave_weight;                  // integer average weight (threshold scheme); 1 at every try start
+extern int32_t ave_weight; // integer average weight (threshold scheme); 1 at every try start
 
 // Starts a try: weights back to 1, a fresh assignment from exactly num_vars
 // draws (one per variable, ascending), and every count, score, set and flag

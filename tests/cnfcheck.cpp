@@ -40,8 +40,8 @@ bool parse_int(const std::string& token, long long& value) {
 
 struct formula {
     long long num_vars = 0;
-    std::vector<long long> lits;   // all clauses' literals, one after another
-    std::vector<size_t> ends;      // clause c is lits[ends[c-1] .. ends[c])
+    std::vector<long long> lits; // all clauses' literals, one after another
+    std::vector<size_t> ends;    // clause c is lits[ends[c-1] .. ends[c])
 };
 
 // Lines before the first line that begins with p are skipped; the p line
@@ -82,8 +82,7 @@ formula read_formula(std::istream& in) {
         }
     }
     if (static_cast<long long>(f.ends.size()) < num_clauses)
-        fail("formula has " + std::to_string(f.ends.size()) + " clauses, announces " +
-             std::to_string(num_clauses));
+        fail("formula has " + std::to_string(f.ends.size()) + " clauses, announces " + std::to_string(num_clauses));
     return f;
 }
 
@@ -95,9 +94,9 @@ bool ends_with(const std::string& s, const std::string& tail) {
 // so that the check depends on nothing the solver decodes itself.
 formula read_formula_file(const std::string& path) {
     const char* tool = ends_with(path, ".xz") || ends_with(path, ".lzma") ? "xz"
-                       : ends_with(path, ".gz")                          ? "gzip"
-                       : ends_with(path, ".bz2")                         ? "bzip2"
-                                                                         : nullptr;
+                       : ends_with(path, ".gz")                           ? "gzip"
+                       : ends_with(path, ".bz2")                          ? "bzip2"
+                                                                          : nullptr;
     if (tool == nullptr) {
         std::ifstream in(path);
         if (!in) fail("cannot open formula " + path);
@@ -160,8 +159,10 @@ int main(int argc, char** argv) {
             if (status_at >= 0) fail("more than one s line");
             status_at = i;
         } else if (line.rfind("v ", 0) == 0) {
-            if (first_v < 0) first_v = i;
-            else if (last_v != i - 1) fail("v lines not consecutive at line " + std::to_string(i + 1));
+            if (first_v < 0)
+                first_v = i;
+            else if (last_v != i - 1)
+                fail("v lines not consecutive at line " + std::to_string(i + 1));
             last_v = i;
         } else if (line.empty() || line[0] != 'c') {
             fail("unexpected line " + std::to_string(i + 1) + ": " + line);
@@ -199,17 +200,16 @@ int main(int argc, char** argv) {
                 continue;
             }
             long long var = lit < 0 ? -lit : lit;
-            if (var > f.num_vars) fail("v lines name variable " + token + ", formula has " + std::to_string(f.num_vars));
-            if (var != expected)
-                fail("v lines: expected variable " + std::to_string(expected) + ", got " + token);
+            if (var > f.num_vars)
+                fail("v lines name variable " + token + ", formula has " + std::to_string(f.num_vars));
+            if (var != expected) fail("v lines: expected variable " + std::to_string(expected) + ", got " + token);
             value[var] = lit > 0;
             ++expected;
         }
     }
     if (!ended) fail("v lines do not end with 0");
     if (expected != f.num_vars + 1)
-        fail("v lines name " + std::to_string(expected - 1) + " variables, formula has " +
-             std::to_string(f.num_vars));
+        fail("v lines name " + std::to_string(expected - 1) + " variables, formula has " + std::to_string(f.num_vars));
     std::vector<std::string> layout = value_lines(value, f.num_vars);
     if (static_cast<long long>(layout.size()) != last_v - first_v + 1)
         fail("v lines: " + std::to_string(last_v - first_v + 1) + " lines, expected " + std::to_string(layout.size()));

@@ -12,10 +12,10 @@
 #include <random>
 
 #include "instance/source.hpp"
+#include "instance/store.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
 #include "weighting/probabilistic.hpp"
-#include "instance/store.hpp"
 
 namespace test_support {
 

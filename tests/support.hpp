@@ -18,9 +18,9 @@ read_status load(const std::string& text, std::string* message = nullptr);
 std::string temp_file(const std::string& text, const std::string& suffix = ".cnf");
 
 struct run_result {
-    int status = -1;             // exit status, or 128 + signal
-    std::string out;             // everything written to standard output
-    std::string err;             // everything written to standard error
+    int status = -1;                // exit status, or 128 + signal
+    std::string out;                // everything written to standard output
+    std::string err;                // everything written to standard error
     std::vector<std::string> lines; // out split at line breaks
 };
 

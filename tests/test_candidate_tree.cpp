@@ -78,17 +78,21 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
         {"3-SAT, 300 variables, tree from 8 members", uniform_formula(3, 300, 1200, 3), 8, 2, 6000, true},
         {"3-SAT, 300 variables, tree from 2 members", uniform_formula(3, 300, 1275, 4), 2, 1, 6000, true},
         // Mixed lengths with repeated variables of either sign: the ordered flip.
-        {"mixed with repeats", dimacs(40, [] {
-             test_support::clause_list cs;
-             std::mt19937 rng(9);
-             for (int c = 0; c < 170; ++c) {
-                 std::vector<int> cl;
-                 const int len = 1 + static_cast<int>(rng() % 4);
-                 for (int k = 0; k < len; ++k) cl.push_back((rng() % 2 ? 1 : -1) * (1 + static_cast<int>(rng() % 40)));
-                 cs.push_back(cl);
-             }
-             return cs;
-         }()), 3, 1, 6000, true},
+        {"mixed with repeats",
+         dimacs(40,
+                [] {
+                    test_support::clause_list cs;
+                    std::mt19937 rng(9);
+                    for (int c = 0; c < 170; ++c) {
+                        std::vector<int> cl;
+                        const int len = 1 + static_cast<int>(rng() % 4);
+                        for (int k = 0; k < len; ++k)
+                            cl.push_back((rng() % 2 ? 1 : -1) * (1 + static_cast<int>(rng() % 40)));
+                        cs.push_back(cl);
+                    }
+                    return cs;
+                }()),
+         3, 1, 6000, true},
         // The defaults, on a formula whose opening set is large.
         {"3-SAT, 30000 variables, default sizes", uniform_formula(3, 30000, 126000, 5), 2048, 512, 4000, false},
     };
@@ -105,9 +109,9 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
             }
             ASSERT_EQ(walked.steps.size(), treed.steps.size());
             for (size_t i = 0; i < walked.steps.size(); ++i)
-                ASSERT_TRUE(walked.steps[i] == treed.steps[i]) << "seed " << seed << ", step " << i << ": flipped "
-                                                               << walked.steps[i].flipped << " walking, "
-                                                               << treed.steps[i].flipped << " with the tree";
+                ASSERT_TRUE(walked.steps[i] == treed.steps[i])
+                    << "seed " << seed << ", step " << i << ": flipped " << walked.steps[i].flipped << " walking, "
+                    << treed.steps[i].flipped << " with the tree";
         }
     }
     candidate_tree_enter_size = aspiration_tree_enter_size = 2048;

@@ -47,8 +47,10 @@ run_result run_piped(const std::vector<std::string>& args, const std::string& in
         dup2(out, 1);
         dup2(err, 2);
         close(fds[1]);
-        if (closed_stdin) close(0);
-        else dup2(fds[0], 0);
+        if (closed_stdin)
+            close(0);
+        else
+            dup2(fds[0], 0);
         close(fds[0]);
         std::vector<std::string> copy = args;
         std::string bin = BRENNIK_BIN;

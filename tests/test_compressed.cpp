@@ -90,9 +90,8 @@ struct format_case {
 bytes as_is(const std::string& text) { return text; }
 
 const std::vector<format_case> formats = {
-    {"plain", compression::plain, as_is}, {"gzip", compression::gzip, gzip_of},
-    {"bzip2", compression::bzip2, bzip2_of}, {"xz", compression::xz, xz_of},
-    {"lzma", compression::lzma, lzma_of},
+    {"plain", compression::plain, as_is}, {"gzip", compression::gzip, gzip_of}, {"bzip2", compression::bzip2, bzip2_of},
+    {"xz", compression::xz, xz_of},       {"lzma", compression::lzma, lzma_of},
 };
 const std::vector<format_case> packed(formats.begin() + 1, formats.end());
 
@@ -260,9 +259,18 @@ TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
 // header byte split off by a short file is plain too.
 TEST(Compressed, PlainTextIsNeverTakenForCompressedData) {
     const std::vector<std::string> plain = {
-        "c comment\np cnf 1 1\n1 0\n", "p cnf 1 1\n1 0\n", " p cnf 0 0\n", "\n\n\n",
+        "c comment\np cnf 1 1\n1 0\n",
+        "p cnf 1 1\n1 0\n",
+        " p cnf 0 0\n",
+        "\n\n\n",
         std::string("]\x00\x00\x80\x00", 5), // an lzma properties byte and a dictionary, too short for a header
-        "] ab cdef ghijkl", "\x1f", "BZh", "BZhx....", std::string("\xfd" "7zXZ", 5),
+        "] ab cdef ghijkl",
+        "\x1f",
+        "BZh",
+        "BZhx....",
+        std::string("\xfd"
+                    "7zXZ",
+                    5),
     };
     for (const std::string& text : plain) {
         EXPECT_EQ(detect_compression(reinterpret_cast<const unsigned char*>(text.data()),
@@ -288,7 +296,7 @@ TEST(Compressed, FormatIsToldByContentNotByName) {
         bytes data;
     };
     const std::vector<named> cases = {
-        {".cnf.gz", text}, {".cnf.xz", text}, {".cnf.bz2", text},   // plain text under compressed names
+        {".cnf.gz", text},     {".cnf.xz", text},           {".cnf.bz2", text},  // plain text under compressed names
         {".cnf", xz_of(text)}, {".cnf.gz", bzip2_of(text)}, {"", gzip_of(text)}, // compressed under other names
     };
     for (const named& c : cases) {
@@ -317,7 +325,8 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
             std::string reason; // after "read failed: "
         };
         bytes flipped = data;
-        for (size_t i = data.size() / 2; i < data.size() / 2 + 16; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x55);
+        for (size_t i = data.size() / 2; i < data.size() / 2 + 16; ++i)
+            flipped[i] = static_cast<char>(flipped[i] ^ 0x55);
         const std::string name = f.name;
         const std::vector<damaged> cases = {
             {"cut in the middle", data.substr(0, data.size() / 2), name + " data is truncated"},
@@ -356,8 +365,10 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
     const std::string text = "c every prefix\np cnf 4 3\n1 -2 0\n2 3 -4 0\n-1 4 0\n";
     for (const format_case& f : packed) {
         const bytes data = f.pack(text);
-        const size_t signature = f.kind == compression::gzip ? 2 : f.kind == compression::bzip2 ? 4
-                                 : f.kind == compression::xz ? 6 : 13;
+        const size_t signature = f.kind == compression::gzip    ? 2
+                                 : f.kind == compression::bzip2 ? 4
+                                 : f.kind == compression::xz    ? 6
+                                                                : 13;
         for (size_t cut = 0; cut < data.size(); ++cut) {
             SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(cut) + " of " + std::to_string(data.size()));
             const bytes prefix = data.substr(0, cut);
@@ -367,8 +378,10 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
             std::string message;
             EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
             close_source(src);
-            if (cut >= signature) EXPECT_EQ(message, std::string("error: f: read failed: ") + f.name + " data is truncated");
-            else EXPECT_EQ(message, "error: f: no problem line (p cnf VARIABLES CLAUSES)");
+            if (cut >= signature)
+                EXPECT_EQ(message, std::string("error: f: read failed: ") + f.name + " data is truncated");
+            else
+                EXPECT_EQ(message, "error: f: no problem line (p cnf VARIABLES CLAUSES)");
         }
     }
 }
@@ -378,7 +391,10 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
 TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
     uint32_t state = 12345;
     auto next = [&] { return state = state * 1664525u + 1013904223u; };
-    const std::vector<bytes> heads = {"\x1f\x8b\x08", "\x1f\x8b", "BZh9", std::string("\xfd" "7zXZ\0", 6),
+    const std::vector<bytes> heads = {"\x1f\x8b\x08", "\x1f\x8b", "BZh9",
+                                      std::string("\xfd"
+                                                  "7zXZ\0",
+                                                  6),
                                       std::string("\x5d\x00\x00\x80\x00\xff\xff\xff\xff\xff\xff\xff\xff", 13)};
     for (const bytes& head : heads) {
         for (int trial = 0; trial < 200; ++trial) {
@@ -414,7 +430,8 @@ TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
     const std::vector<cut_case> cases = {
         {"gzip cut after the sign's chunk", data.substr(0, data.size() * 3 / 4),
          "error: f: read failed: gzip data is truncated"},
-        {"plain file ending in a sign", "p cnf 2 1\n1 -", "error: f:2: file ends inside a clause, after 0 of 1 announced clauses"},
+        {"plain file ending in a sign", "p cnf 2 1\n1 -",
+         "error: f:2: file ends inside a clause, after 0 of 1 announced clauses"},
     };
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,7 +453,11 @@ TEST(Compressed, EmptyAndHeaderOnlyFiles) {
         {"empty xz stream", xz_of(""), "no problem line (p cnf VARIABLES CLAUSES)"},
         {"gzip signature only", "\x1f\x8b", "read failed: gzip data is truncated"},
         {"bzip2 signature only", "BZh9", "read failed: bzip2 data is truncated"},
-        {"xz signature only", std::string("\xfd" "7zXZ\0", 6), "read failed: xz data is truncated"},
+        {"xz signature only",
+         std::string("\xfd"
+                     "7zXZ\0",
+                     6),
+         "read failed: xz data is truncated"},
     };
     for (const tiny& c : cases) {
         SCOPED_TRACE(c.what);
@@ -481,8 +502,10 @@ std::vector<std::vector<int32_t>> clauses_of(const std::string& text) {
         auto [next, ec] = std::from_chars(p, end, lit);
         if (ec != std::errc()) break;
         p = next;
-        if (lit == 0) all.emplace_back();
-        else all.back().push_back(lit);
+        if (lit == 0)
+            all.emplace_back();
+        else
+            all.back().push_back(lit);
     }
     all.pop_back();
     return all;
@@ -493,8 +516,8 @@ std::vector<std::vector<int32_t>> clauses_of(const std::string& text) {
 // a separate parse find.
 TEST(Compressed, BenchmarkCollectionsReadWhole) {
     std::vector<std::string> files;
-    for (const char* name : {"qg1-07", "qg1-08", "qg2-07", "qg2-08", "qg3-08", "qg4-09", "qg5-11", "qg6-09",
-                             "qg7-09", "qg7-13"})
+    for (const char* name :
+         {"qg1-07", "qg1-08", "qg2-07", "qg2-08", "qg3-08", "qg4-09", "qg5-11", "qg6-09", "qg7-09", "qg7-13"})
         files.push_back(test_support::bench_dir() + "/satlib-qg/" + name + ".cnf.xz");
     files.push_back(test_support::bench_dir() + "/satlib-bmc/bmc-ibm-2.cnf.xz");
     for (const std::string& path : files) {

@@ -41,7 +41,8 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-template <class F> std::string captured(F body) {
+template <class F>
+std::string captured(F body) {
     testing::internal::CaptureStdout();
     body();
     return testing::internal::GetCapturedStdout();
@@ -168,11 +169,13 @@ TEST(Report, TimeLineUsesTheStreamsDefaultFormat) {
     struct formatted {
         double seconds;
         const char* text;
-    } cases[] = {{0.0, "0"},        {0.01, "0.01"},      {123.45, "123.45"}, {2.5, "2.5"},
-                 {100000.0, "100000"}, {1234567.0, "1.23457e+06"}, {0.00001, "1e-05"}, {0.0001, "0.0001"}};
+    } cases[] = {{0.0, "0"},         {0.01, "0.01"},       {123.45, "123.45"},
+                 {2.5, "2.5"},       {100000.0, "100000"}, {1234567.0, "1.23457e+06"},
+                 {0.00001, "1e-05"}, {0.0001, "0.0001"}};
     for (const formatted& c : cases) {
         std::string out = captured([&] { report(0, c.seconds); });
-        EXPECT_EQ(out, std::string("s SATISFIABLE\n") + (cur_soln[1] ? "v 1 " : "v -1 ") + (cur_soln[2] ? "2 0\n" : "-2 0\n") +
+        EXPECT_EQ(out, std::string("s SATISFIABLE\n") + (cur_soln[1] ? "v 1 " : "v -1 ") +
+                           (cur_soln[2] ? "2 0\n" : "-2 0\n") +
                            "c solveSteps = 0 tries + 0 steps (each try has 2,000,000,000 steps).\n" +
                            "c solveTime = " + c.text + "\n");
     }

@@ -58,7 +58,8 @@ command_result run_command(const std::string& command) {
 // cnfcheck's verdict on a report; "" when it accepts it, else its reason.
 std::string cnfcheck(const std::string& formula, const std::string& report) {
     std::string out = temp_file(report, ".out");
-    command_result r = run_command(shell_quoted(BRENNIK_CNFCHECK) + " " + shell_quoted(formula) + " " + shell_quoted(out) + " 2>&1");
+    command_result r = run_command(shell_quoted(BRENNIK_CNFCHECK) + " " + shell_quoted(formula) + " " +
+                                   shell_quoted(out) + " 2>&1");
     unlink(out.c_str());
     if (r.status == 0 && r.out.rfind("ok ", 0) == 0) return "";
     return "status " + std::to_string(r.status) + ": " + r.out;
@@ -100,7 +101,8 @@ int announced_vars(const std::string& path) {
     return -1;
 }
 
-const std::regex step_line(R"(c solveSteps = (0|[1-9][0-9]*) tries \+ (0|[1-9][0-9]*) steps \(each try has 2,000,000,000 steps\)\.)");
+const std::regex step_line(
+    R"(c solveSteps = (0|[1-9][0-9]*) tries \+ (0|[1-9][0-9]*) steps \(each try has 2,000,000,000 steps\)\.)");
 
 // The text of a satisfiable report line by line: banner, status, value
 // lines (their content is cnfcheck's), step line, time line in the stream's
@@ -220,8 +222,7 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
 
 TEST(EndToEnd, BundledExamplesOfEveryClass) {
     for (const char* name : {"3sat-v50.cnf", "5sat-v40.cnf", "7sat-v30.cnf", "mixed-v60.cnf", "parity-v24.cnf"})
-        for (int seed : seeds({1, 2, 3, 77}))
-            expect_solved(examples + "/" + name, seed);
+        for (int seed : seeds({1, 2, 3, 77})) expect_solved(examples + "/" + name, seed);
 }
 
 TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
@@ -269,7 +270,8 @@ TEST(EndToEnd, BenchmarkFormulas) {
         {"satlib-bmc/bmc-ibm-2.cnf.xz", {1, 5}},
     };
     for (const run& r : runs)
-        for (int seed : instrumented ? std::vector<int>{r.seeds[0]} : r.seeds) expect_solved(bench + "/" + r.file, seed);
+        for (int seed : instrumented ? std::vector<int>{r.seeds[0]} : r.seeds)
+            expect_solved(bench + "/" + r.file, seed);
 }
 
 TEST(EndToEnd, SameFileAndSeedGiveTheSameReport) {
@@ -335,7 +337,8 @@ TEST(EndToEnd, VariablesThatOccurNowhere) {
     std::string spaced = "p cnf 25 8\n";
     for (int c = 0; c < 8; ++c) {
         int a = 2 * (c % 12 + 1), b = 2 * ((c + 3) % 12 + 1), d = 2 * ((c + 7) % 12 + 1);
-        spaced += std::to_string(c % 2 ? -a : a) + " " + std::to_string(c % 3 ? b : -b) + " " + std::to_string(-d) + " 0\n";
+        spaced += std::to_string(c % 2 ? -a : a) + " " + std::to_string(c % 3 ? b : -b) + " " + std::to_string(-d) +
+                  " 0\n";
     }
     std::string even = temp_file(spaced);
     for (const std::string& formula : {wider, even})

@@ -39,7 +39,9 @@ int32_t total_weight() {
 struct driver_case {
     int k, n, m, expected_type;
 };
-void PrintTo(const driver_case& c, std::ostream* os) { *os << c.k << "-SAT, " << c.n << " variables, " << c.m << " clauses"; }
+void PrintTo(const driver_case& c, std::ostream* os) {
+    *os << c.k << "-SAT, " << c.n << " variables, " << c.m << " clauses";
+}
 
 class FlipLargeDriver : public ::testing::TestWithParam<driver_case> {};
 
@@ -126,27 +128,26 @@ TEST_P(FlipLargeTransition, SatisfierPair) {
 }
 
 // True literals by values (x1..x5): 1 when x1 = 1, -2 when x2 = 0, and so on.
-INSTANTIATE_TEST_SUITE_P(
-    Clause, FlipLargeTransition,
-    ::testing::Values(
-        // 1 -> 2: the former satisfier stays, v becomes the second.
-        transition_case{"one_to_two_third_literal", {0, 0, 0, 1, 0}, 0, 0, 3, 2, 2, 3},
-        transition_case{"one_to_two_last_literal", {0, 0, 0, 1, 0}, 0, 0, 5, 2, 2, 5},
-        // 2 -> 1: the survivor is taken from the pair, whichever slot v held.
-        transition_case{"two_to_one_v_in_sat_var", {1, 0, 0, 1, 0}, 0, 0, 1, 1, 2, 0},
-        transition_case{"two_to_one_v_in_sat_var2", {1, 0, 0, 1, 0}, 0, 0, 2, 1, 1, 0},
-        transition_case{"two_to_one_swapped_pair", {1, 0, 0, 1, 0}, 2, 1, 2, 1, 1, 0},
-        // 2 -> 3: the pair is kept as it stands, not rebuilt in clause order.
-        transition_case{"two_to_three_keeps_pair", {1, 0, 0, 1, 0}, 0, 0, 3, 3, 1, 2},
-        transition_case{"two_to_three_keeps_swapped_pair", {1, 0, 0, 1, 0}, 2, 1, 5, 3, 2, 1},
-        // 3 -> 2: first and second true literal in clause order, whatever the
-        // stale pair said (preset in the reverse order).
-        transition_case{"three_to_two_drop_first", {1, 0, 1, 1, 0}, 3, 2, 1, 2, 2, 3},
-        transition_case{"three_to_two_drop_middle", {1, 0, 1, 1, 0}, 3, 1, 2, 2, 1, 3},
-        transition_case{"three_to_two_drop_last", {1, 0, 1, 1, 0}, 2, 1, 3, 2, 1, 2},
-        transition_case{"three_to_two_negative_literals", {0, 0, 0, 0, 1}, 5, 4, 2, 2, 4, 5},
-        transition_case{"three_to_two_keeps_negative_pair", {0, 0, 0, 0, 1}, 4, 2, 5, 2, 2, 4}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Clause, FlipLargeTransition,
+                         ::testing::Values(
+                             // 1 -> 2: the former satisfier stays, v becomes the second.
+                             transition_case{"one_to_two_third_literal", {0, 0, 0, 1, 0}, 0, 0, 3, 2, 2, 3},
+                             transition_case{"one_to_two_last_literal", {0, 0, 0, 1, 0}, 0, 0, 5, 2, 2, 5},
+                             // 2 -> 1: the survivor is taken from the pair, whichever slot v held.
+                             transition_case{"two_to_one_v_in_sat_var", {1, 0, 0, 1, 0}, 0, 0, 1, 1, 2, 0},
+                             transition_case{"two_to_one_v_in_sat_var2", {1, 0, 0, 1, 0}, 0, 0, 2, 1, 1, 0},
+                             transition_case{"two_to_one_swapped_pair", {1, 0, 0, 1, 0}, 2, 1, 2, 1, 1, 0},
+                             // 2 -> 3: the pair is kept as it stands, not rebuilt in clause order.
+                             transition_case{"two_to_three_keeps_pair", {1, 0, 0, 1, 0}, 0, 0, 3, 3, 1, 2},
+                             transition_case{"two_to_three_keeps_swapped_pair", {1, 0, 0, 1, 0}, 2, 1, 5, 3, 2, 1},
+                             // 3 -> 2: first and second true literal in clause order, whatever the
+                             // stale pair said (preset in the reverse order).
+                             transition_case{"three_to_two_drop_first", {1, 0, 1, 1, 0}, 3, 2, 1, 2, 2, 3},
+                             transition_case{"three_to_two_drop_middle", {1, 0, 1, 1, 0}, 3, 1, 2, 2, 1, 3},
+                             transition_case{"three_to_two_drop_last", {1, 0, 1, 1, 0}, 2, 1, 3, 2, 1, 2},
+                             transition_case{"three_to_two_negative_literals", {0, 0, 0, 0, 1}, 5, 4, 2, 2, 4, 5},
+                             transition_case{"three_to_two_keeps_negative_pair", {0, 0, 0, 0, 1}, 4, 2, 5, 2, 2, 4}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(FlipLarge, TwoToOneMovesTheBreakOfWeightWToTheSurvivor) {
     for (int32_t flipped : {1, 2}) {

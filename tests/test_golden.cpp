@@ -37,7 +37,7 @@ std::vector<golden_case> cases() {
         std::string formula, seed;
         words >> formula;
         std::string path = formula.rfind("bench:", 0) == 0 ? test_support::bench_dir() + "/" + formula.substr(6)
-                                                          : golden_dir + "/" + formula;
+                                                           : golden_dir + "/" + formula;
         std::string base = path.substr(path.rfind('/') + 1);
         base = base.substr(0, base.rfind(".cnf"));
         while (words >> seed) all.push_back({path, seed, golden_dir + "/expected/" + base + "." + seed + ".out"});

@@ -252,8 +252,7 @@ TEST_F(InitCase, TwoTrueLiteralsAtFirstAndThirdPlace) {
 TEST_F(InitCase, EmptyClauseIsUnsatisfiedWithoutVariables) {
     load_and_init("p cnf 2 3\n" + t(1) + f(2) + "0\n0\n" + f(1) + "0\n", 3);
     EXPECT_EQ(sat_count[1], 0);
-    EXPECT_EQ(std::vector<int32_t>(unsat_stack, unsat_stack + unsat_stack_fill_pointer),
-              (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(std::vector<int32_t>(unsat_stack, unsat_stack + unsat_stack_fill_pointer), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer),
               (std::vector<int32_t>{1}));
     EXPECT_EQ(unsat_app_count[1], 1);

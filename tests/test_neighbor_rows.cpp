@@ -58,7 +58,8 @@ std::vector<formula_case> dense_formulas() {
         {"5-SAT, 40 variables", uniform_formula(5, 40, 850, 5)},
         {"7-SAT, 20 variables", uniform_formula(7, 20, 1700, 6)},
         // Mixed lengths, a repeated variable and one that occurs nowhere.
-        {"mixed", dimacs(9, {{1, 2, 3}, {-1, 4}, {2, -5, 6, 7}, {3, 3, -8}, {-2, -6, 8, 1}, {5, -7}, {-3, -4, 5, 6, 7}})},
+        {"mixed",
+         dimacs(9, {{1, 2, 3}, {-1, 4}, {2, -5, 6, 7}, {3, 3, -8}, {-2, -6, 8, 1}, {5, -7}, {-3, -4, 5, 6, 7}})},
     };
 }
 

@@ -72,11 +72,11 @@ int32_t pick_without_draw(bool& drew) {
 
 // The tests put a stub into the weighting slot; later tests get the binding back.
 class PickLarge : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { saved_ = update_clause_weights; }
     void TearDown() override { update_clause_weights = saved_; }
 
-  private:
+private:
     void (*saved_)() = nullptr;
 };
 
@@ -119,20 +119,19 @@ TEST_P(PickLargeComparison, AspirationStage) {
 // Entries are {score, pscore, stamp}.
 INSTANTIATE_TEST_SUITE_P(
     Cases, PickLargeComparison,
-    ::testing::Values(
-        comparison_case{"one_entry", 10, {{5, 0, 3}}, 0},
-        comparison_case{"full_tie_lower_position", 10, {{2, 1, 3}, {2, 1, 5}, {2, 1, 3}}, 0},
-        comparison_case{"inside_window_age_plays_no_part", 10, {{2, 1, 5}, {2, 1, 3}}, 0},
-        comparison_case{"higher_score_beats_age_and_pscore", 10, {{2, 9, 0}, {3, 0, 50}}, 1},
-        comparison_case{"lower_score_loses_to_older_with_pscore", 10, {{3, 0, 50}, {2, 9, 0}}, 0},
-        comparison_case{"stamps_delta_apart_older_wins", 10, {{2, 9, 10}, {2, 0, 0}}, 1},
-        comparison_case{"stamps_delta_apart_older_stays", 10, {{2, 0, 0}, {2, 9, 10}}, 0},
-        comparison_case{"stamps_delta_minus_one_apart_pscore_wins", 10, {{2, 0, 0}, {2, 9, 9}}, 1},
-        comparison_case{"stamps_delta_minus_one_apart_pscore_stays", 10, {{2, 9, 9}, {2, 0, 0}}, 0},
-        comparison_case{"outside_window_equal_pscore_older_wins", 10, {{2, 5, 20}, {2, 5, 0}}, 1},
-        // Not transitive: the same three candidates in two orders.
-        comparison_case{"scan_order_0_8_16", 10, {{2, 1, 0}, {2, 3, 8}, {2, 4, 16}}, 2},
-        comparison_case{"scan_order_0_16_8", 10, {{2, 1, 0}, {2, 4, 16}, {2, 3, 8}}, 2}),
+    ::testing::Values(comparison_case{"one_entry", 10, {{5, 0, 3}}, 0},
+                      comparison_case{"full_tie_lower_position", 10, {{2, 1, 3}, {2, 1, 5}, {2, 1, 3}}, 0},
+                      comparison_case{"inside_window_age_plays_no_part", 10, {{2, 1, 5}, {2, 1, 3}}, 0},
+                      comparison_case{"higher_score_beats_age_and_pscore", 10, {{2, 9, 0}, {3, 0, 50}}, 1},
+                      comparison_case{"lower_score_loses_to_older_with_pscore", 10, {{3, 0, 50}, {2, 9, 0}}, 0},
+                      comparison_case{"stamps_delta_apart_older_wins", 10, {{2, 9, 10}, {2, 0, 0}}, 1},
+                      comparison_case{"stamps_delta_apart_older_stays", 10, {{2, 0, 0}, {2, 9, 10}}, 0},
+                      comparison_case{"stamps_delta_minus_one_apart_pscore_wins", 10, {{2, 0, 0}, {2, 9, 9}}, 1},
+                      comparison_case{"stamps_delta_minus_one_apart_pscore_stays", 10, {{2, 9, 9}, {2, 0, 0}}, 0},
+                      comparison_case{"outside_window_equal_pscore_older_wins", 10, {{2, 5, 20}, {2, 5, 0}}, 1},
+                      // Not transitive: the same three candidates in two orders.
+                      comparison_case{"scan_order_0_8_16", 10, {{2, 1, 0}, {2, 3, 8}, {2, 4, 16}}, 2},
+                      comparison_case{"scan_order_0_16_8", 10, {{2, 1, 0}, {2, 4, 16}, {2, 3, 8}}, 2}),
     [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------

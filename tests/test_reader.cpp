@@ -100,10 +100,13 @@ std::vector<accepted_case> accepted_cases() {
     std::string long_word = "p " + std::string(3000, 'w') + " 3 1";
     return {
         {"junk_before_problem_line",
-         "c comment\n\nno p here 1 2 0\n p cnf 9 9 (blank before p)\n%\n0\n\t\np cnf 3 1\n1 -2 3 0\n", 3,
-         {{1, -2, 3}}, 3, 3, 0},
-        {"line_of_1023_characters", line_1023 + "\n" + line_1023 + "\np cnf 3 1\n1 -2 3 0\n", 3, {{1, -2, 3}}, 3, 3,
+         "c comment\n\nno p here 1 2 0\n p cnf 9 9 (blank before p)\n%\n0\n\t\np cnf 3 1\n1 -2 3 0\n",
+         3,
+         {{1, -2, 3}},
+         3,
+         3,
          0},
+        {"line_of_1023_characters", line_1023 + "\n" + line_1023 + "\np cnf 3 1\n1 -2 3 0\n", 3, {{1, -2, 3}}, 3, 3, 0},
         {"line_of_5000_characters", line_5000 + "\np cnf 3 1\n1 -2 3 0\n", 3, {{1, -2, 3}}, 3, 3, 0},
         {"second_word_not_cnf", "p knf 3 1\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
         {"first_word_only_begins_with_p", "problem cnf 3 1\n1 2 3 0\n", 3, {{1, 2, 3}}, 3, 3, 0},
@@ -123,8 +126,12 @@ std::vector<accepted_case> accepted_cases() {
         {"crlf_line_endings", "c crlf\r\np cnf 3 2\r\n1 -2 0\r\n2 3 0\r\n", 3, {{1, -2}, {2, 3}}, 2, 2, 0},
         {"plus_signs_and_leading_zeros", "p cnf 3 2\n+1 -002 0003 0 +03 -0\n", 3, {{1, -2, 3}, {3}}, 1, 3, 3},
         {"comment_lines_between_clauses",
-         "p cnf 3 3\nc after the problem line\n1 2 0\nc between\n   c indented\n-1\nc inside a clause\n3 0\n2 0\n", 3,
-         {{1, 2}, {-1, 3}, {2}}, 1, 2, 3},
+         "p cnf 3 3\nc after the problem line\n1 2 0\nc between\n   c indented\n-1\nc inside a clause\n3 0\n2 0\n",
+         3,
+         {{1, 2}, {-1, 3}, {2}},
+         1,
+         2,
+         3},
         {"satlib_trailer_not_read", "p cnf 3 2\n1 -2 3 0\n-1 2 -3 0\n%\n0\n\n", 3, {{1, -2, 3}, {-1, 2, -3}}, 3, 3, 0},
         {"later_clauses_not_read", "p cnf 3 1\n1 2 3 0\n4 5 0 x y z\n", 3, {{1, 2, 3}}, 3, 3, 0},
         {"text_right_behind_last_0_not_read", "p cnf 3 1\n1 2 3 0%junk", 3, {{1, 2, 3}}, 3, 3, 0},
@@ -135,14 +142,23 @@ std::vector<accepted_case> accepted_cases() {
         {"all_length_2", "p cnf 3 2\n1 2 0\n-2 3 0\n", 3, {{1, 2}, {-2, 3}}, 2, 2, 0},
         {"all_length_3", "p cnf 4 2\n1 2 3 0\n-2 3 4 0\n", 4, {{1, 2, 3}, {-2, 3, 4}}, 3, 3, 0},
         {"all_length_4", "p cnf 5 2\n1 2 3 4 0\n-2 3 4 5 0\n", 5, {{1, 2, 3, 4}, {-2, 3, 4, 5}}, 4, 4, 1},
-        {"all_length_5", "p cnf 5 2\n1 2 3 4 5 0\n-1 -2 -3 -4 -5 0\n", 5,
-         {{1, 2, 3, 4, 5}, {-1, -2, -3, -4, -5}}, 5, 5, 1},
+        {"all_length_5",
+         "p cnf 5 2\n1 2 3 4 5 0\n-1 -2 -3 -4 -5 0\n",
+         5,
+         {{1, 2, 3, 4, 5}, {-1, -2, -3, -4, -5}},
+         5,
+         5,
+         1},
         {"all_length_6", "p cnf 6 1\n1 2 3 4 5 6 0\n", 6, {{1, 2, 3, 4, 5, 6}}, 6, 6, 2},
-        {"all_length_7", "p cnf 7 2\n1 2 3 4 5 6 7 0\n-7 -6 -5 -4 -3 -2 -1 0\n", 7,
-         {{1, 2, 3, 4, 5, 6, 7}, {-7, -6, -5, -4, -3, -2, -1}}, 7, 7, 2},
+        {"all_length_7",
+         "p cnf 7 2\n1 2 3 4 5 6 7 0\n-7 -6 -5 -4 -3 -2 -1 0\n",
+         7,
+         {{1, 2, 3, 4, 5, 6, 7}, {-7, -6, -5, -4, -3, -2, -1}},
+         7,
+         7,
+         2},
         {"lengths_3_and_4", "p cnf 4 2\n1 2 3 0\n1 2 3 4 0\n", 4, {{1, 2, 3}, {1, 2, 3, 4}}, 3, 4, 3},
-        {"first_clause_2_then_3", "p cnf 4 3\n1 2 0\n1 2 3 0\n2 3 4 0\n", 4, {{1, 2}, {1, 2, 3}, {2, 3, 4}}, 2, 3,
-         3},
+        {"first_clause_2_then_3", "p cnf 4 3\n1 2 0\n1 2 3 0\n2 3 4 0\n", 4, {{1, 2}, {1, 2, 3}, {2, 3, 4}}, 2, 3, 3},
         // The shortest length starts at num_vars, so clauses longer than
         // num_vars (possible only with repeats) never lower it.
         {"clauses_longer_than_num_vars_3", "p cnf 2 2\n1 2 1 0\n-2 -1 2 0\n", 2, {{1, 2, 1}, {-2, -1, 2}}, 2, 3, 3},
@@ -209,8 +225,8 @@ TEST(Reader, ReadFailureIsReportedWherever) {
     const std::string text = "c x\np cnf 3 2\n1 2 0\n3 0\n";
     const size_t last_zero = text.rfind('0');
     for (size_t fail_at = 0; fail_at <= last_zero; ++fail_at) {
-        SCOPED_TRACE("read fails after " + std::to_string(fail_at) + " bytes: " +
-                     replace_all(std::string(text, 0, fail_at), "\n", "\\n"));
+        SCOPED_TRACE("read fails after " + std::to_string(fail_at) +
+                     " bytes: " + replace_all(std::string(text, 0, fail_at), "\n", "\\n"));
         std::string message;
         EXPECT_EQ(load_trickled(text, 1, message, fail_at), read_status::malformed);
         EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
@@ -270,7 +286,8 @@ std::vector<error_case> error_cases() {
          "error: FILE:2: variable 2147483648 out of range 1 to 3"},
         {"variable_above_count", "p cnf 3 2\n1 2 0\n-4 0\n", "error: FILE:3: variable 4 out of range 1 to 3"},
         {"variable_with_0_variables", "p cnf 0 1\n1 0\n", "error: FILE:2: variable 1 out of range 1 to 0"},
-        {"eof_inside_clause", "p cnf 3 1\n1 2", "error: FILE:2: file ends inside a clause, after 0 of 1 announced clauses"},
+        {"eof_inside_clause", "p cnf 3 1\n1 2",
+         "error: FILE:2: file ends inside a clause, after 0 of 1 announced clauses"},
         {"eof_inside_clause_after_line_break", "p cnf 3 2\n1 0\n2 3\n",
          "error: FILE:3: file ends inside a clause, after 1 of 2 announced clauses"},
         {"eof_before_announced_clauses", "p cnf 3 3\n1 0\n2 0\n",
@@ -278,8 +295,7 @@ std::vector<error_case> error_cases() {
         {"eof_right_after_problem_line", "p cnf 3 1", "error: FILE:1: file ends after 0 of 1 announced clauses"},
         {"empty_clause_then_bad_variable", "p cnf 2 3\n0\n1 2 0\n3 0\n",
          "error: FILE:4: variable 3 out of range 1 to 2"},
-        {"empty_clause_then_eof", "p cnf 2 3\n0\n1 2 0\n",
-         "error: FILE:3: file ends after 2 of 3 announced clauses"},
+        {"empty_clause_then_eof", "p cnf 2 3\n0\n1 2 0\n", "error: FILE:3: file ends after 2 of 3 announced clauses"},
     };
 }
 
@@ -375,8 +391,14 @@ TEST(CommandLine, SeedIsTheLeadingDecimalInteger) {
     struct {
         std::string arg;
         int32_t seed;
-    } cases[] = {{"12", 12}, {"12abc", 12}, {" 12", 12}, {"+12", 12}, {"0x1f", 0}, {"-5", -5},
-                 {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+    } cases[] = {{"12", 12},
+                 {"12abc", 12},
+                 {" 12", 12},
+                 {"+12", 12},
+                 {"0x1f", 0},
+                 {"-5", -5},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.arg);
         test_support::run_result r = test_support::run_brennik({file.path, t.arg});

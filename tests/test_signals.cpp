@@ -27,9 +27,9 @@ const char* const unsatisfiable = "p cnf 3 8\n"
                                   "-1 2 3 0\n-1 2 -3 0\n-1 -2 3 0\n-1 -2 -3 0\n";
 
 struct child_options {
-    bool ignore_pipe = false;  // SIGPIPE left ignored by the parent
-    bool pipe_closed = false;  // standard output is a pipe nobody reads
-    rlim_t cpu_seconds = 0;    // RLIMIT_CPU soft limit, 0 for none
+    bool ignore_pipe = false; // SIGPIPE left ignored by the parent
+    bool pipe_closed = false; // standard output is a pipe nobody reads
+    rlim_t cpu_seconds = 0;   // RLIMIT_CPU soft limit, 0 for none
 };
 
 struct child {
@@ -151,8 +151,8 @@ TEST(SignalRun, StoppedSearchReportsAndEndsBySignal) {
         auto lines = lines_of(slurp(c.out_path));
         ASSERT_EQ(lines.size(), 3u) << slurp(c.out_path);
         EXPECT_EQ(lines[0], "c this is Brennik");
-        EXPECT_TRUE(std::regex_match(lines[1], std::regex("c caught signal " + std::to_string(r.sig) + " \\(" +
-                                                          r.name + "\\) after [0-9]+ tries \\+ [1-9][0-9]* steps")))
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex("c caught signal " + std::to_string(r.sig) + " \\(" + r.name +
+                                                          "\\) after [0-9]+ tries \\+ [1-9][0-9]* steps")))
             << lines[1];
         EXPECT_EQ(lines[2], "s UNKNOWN");
         unlink(c.out_path.c_str());
@@ -172,7 +172,8 @@ TEST(SignalRun, CpuLimitEndsBySigxcpu) {
     EXPECT_EQ(WTERMSIG(status), SIGXCPU);
     auto lines = lines_of(slurp(c.out_path));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("c caught signal 24 \\(SIGXCPU\\) after [0-9]+ tries \\+ [0-9]+ steps")))
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex("c caught signal 24 \\(SIGXCPU\\) after [0-9]+ tries \\+ [0-9]+ steps")))
         << lines[1];
     EXPECT_EQ(lines[2], "s UNKNOWN");
     unlink(c.out_path.c_str());

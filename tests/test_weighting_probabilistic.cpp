@@ -60,7 +60,7 @@ void heavy_setup() {
 
 // The tests change the run's weighting parameters; later tests get them back.
 class ProbabilisticWeighting : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         probability_ = smooth_probability;
         bar_ = large_clause_count_threshold;
@@ -70,7 +70,7 @@ class ProbabilisticWeighting : public ::testing::Test {
         large_clause_count_threshold = bar_;
     }
 
-  private:
+private:
     float probability_ = 0;
     int32_t bar_ = 0;
 };
@@ -86,7 +86,7 @@ struct cutoff_case {
 
 TEST_F(ProbabilisticWeighting, SmoothingCutoffs) {
     const cutoff_case cases[] = {
-        {0.75f, 0, true},        {0.75f, 7499999, true},  {0.75f, 7500000, false}, {0.75f, 9999999, false},
+        {0.75f, 0, true},        {0.75f, 7499999, true},   {0.75f, 7500000, false}, {0.75f, 9999999, false},
         {0.725f, 7250000, true}, {0.725f, 7250001, false}, {0.92f, 9200000, true},  {0.92f, 9200001, false},
     };
     large_clause_count_threshold = 10;

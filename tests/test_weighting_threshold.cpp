@@ -112,12 +112,11 @@ TEST(ThresholdWeighting, PushesEligibleVariablesInUnsatvarOrder) {
         bool pushed;
     };
     const entry table[] = {
-        {6, 0, 2, 1, 0, 2, true},    // pushed first: stack order, not variable order
-        {1, -2, 1, 1, 0, -1, false}, // score stays negative
-        {5, -1, 1, 1, 0, 0, false},  // score reaches 0 only
-        {2, 0, 1, 1, 0, 1, true},
-        {3, 5, 1, 0, 0, 6, false},   // conf_change 0
-        {4, 3, 1, 1, 1, 4, false},   // already a candidate
+        {6, 0, 2, 1, 0, 2, true},                               // pushed first: stack order, not variable order
+        {1, -2, 1, 1, 0, -1, false},                            // score stays negative
+        {5, -1, 1, 1, 0, 0, false},                             // score reaches 0 only
+        {2, 0, 1, 1, 0, 1, true},    {3, 5, 1, 0, 0, 6, false}, // conf_change 0
+        {4, 3, 1, 1, 1, 4, false},                              // already a candidate
         {8, 0, 1, 1, 0, 1, true},
     };
     goodvar_stack_fill_pointer = 0;
@@ -147,12 +146,25 @@ TEST(ThresholdWeighting, SmoothedWeightIsExact) {
         int32_t scale, weight, expected;
     };
     const std::vector<sample> samples = {
-        {210, 1, 210}, {210, 2, 210},  {210, 3, 210},   {210, 4, 211},  {210, 7, 212},
-        {210, 10, 213}, {210, 301, 300}, {140, 1, 140}, {140, 10, 143}, {140, 1000, 440},
+        {210, 1, 210},
+        {210, 2, 210},
+        {210, 3, 210},
+        {210, 4, 211},
+        {210, 7, 212},
+        {210, 10, 213},
+        {210, 301, 300},
+        {140, 1, 140},
+        {140, 10, 143},
+        {140, 1000, 440},
         // From here on floor(3w / 10) is too small; 3495263 is where a
         // product rounded to single precision first comes out one too large.
-        {0, 3495263, 1048578}, {0, 8388612, 2516583}, {0, 8388613, 2516584}, {5, 33554431, 10066334},
-        {0, 100000007, 30000003}, {0, 123456789, 37037038}, {0, 2000000000, 600000023},
+        {0, 3495263, 1048578},
+        {0, 8388612, 2516583},
+        {0, 8388613, 2516584},
+        {5, 33554431, 10066334},
+        {0, 100000007, 30000003},
+        {0, 123456789, 37037038},
+        {0, 2000000000, 600000023},
     };
     clause_list unit_clauses;
     for (size_t i = 0; i < samples.size(); ++i) unit_clauses.push_back({static_cast<int>(i) + 1});

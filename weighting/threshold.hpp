@@ -20,6 +20,4 @@ void smooth_clause_weights_3sat();
 
 // floor(w * 0.3f) formed exactly: 0.3f is 10066330 / 2^25, and rounding the
 // product to single precision would move the result for some weights.
-inline int32_t scaled_by_p(int32_t w) {
-    return static_cast<int32_t>((static_cast<int64_t>(w) * 10066330) >> 25);
-}
+inline int32_t scaled_by_p(int32_t w) { return static_cast<int32_t>((static_cast<int64_t>(w) * 10066330) >> 25); }
