@@ -7,12 +7,12 @@
 # (about 250 MB) are removed at the end.
 #
 #   bench/capacity.sh [BUILD_DIR]     (default build/release; needs brennik,
-#                                      cnfgen and tests/cnfcheck built there)
+#                                      brennik-gen and tests/cnfcheck built there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-brennik=$build/brennik cnfgen=$build/cnfgen cnfcheck=$build/tests/cnfcheck
-for tool in "$brennik" "$cnfgen" "$cnfcheck"; do
+brennik=$build/brennik gen=$build/brennik-gen cnfcheck=$build/tests/cnfcheck
+for tool in "$brennik" "$gen" "$cnfcheck"; do
   [ -x "$tool" ] || { echo "missing $tool (build the project first)" >&2; exit 2; }
 done
 
@@ -36,7 +36,7 @@ print("%.2f %d %d" % (time.time()-t, resource.getrusage(resource.RUSAGE_CHILDREN
 }
 
 echo "generating planted 3-SAT, $vars variables, $clauses clauses ..."
-"$cnfgen" planted 3 $vars $clauses 1 > "$work/cap.cnf"
+"$gen" planted 3 $vars $clauses 1 > "$work/cap.cnf"
 ls -l "$work/cap.cnf" | awk '{ printf "formula: %.0f MB\n", $5 / 1048576 }'
 grep -m1 '^p' "$work/cap.cnf"
 

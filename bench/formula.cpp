@@ -39,7 +39,7 @@ std::string generated_formula(int k, int n, int m, uint64_t seed) {
     if (!std::filesystem::exists(path)) {
         char args[96];
         std::snprintf(args, sizeof args, " uniform %d %d %d %llu > '", k, n, m, static_cast<unsigned long long>(seed));
-        std::string cmd = BRENNIK_CNFGEN;
+        std::string cmd = BRENNIK_GEN;
         cmd.append(args).append(path.string()).append("'");
         if (std::system(cmd.c_str()) != 0) {
             std::fprintf(stderr, "generator failed: %s\n", cmd.c_str());

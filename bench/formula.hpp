@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// Path of a file holding `cnfgen uniform K N M SEED`, made on first use and
+// Path of a file holding `brennik-gen uniform K N M SEED`, made on first use and
 // removed at exit.
 std::string generated_formula(int k, int n, int m, uint64_t seed);
 

@@ -75,7 +75,7 @@ done
 
 if [[ $large == yes ]]; then
     f=$work/u3-1M.cnf
-    "$build/cnfgen" uniform 3 1000000 4200000 1 > "$f"
+    "$build/brennik-gen" uniform 3 1000000 4200000 1 > "$f"
     read -r a b c < <(count "$f" 100000)
     report "3sat n1000000 m4200000" 1 100000 "$a" 100000 "$b" "$c"
 fi

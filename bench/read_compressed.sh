@@ -12,7 +12,7 @@
 #               47 MB of text; variables are clauses / 4.2). Making the xz
 #               file takes most of the time (about a minute).
 #   -r REPEAT   timed runs of each; the fastest counts (default 3)
-#   BUILD_DIR   a configured build (default build/release); cnfgen and cnfcat
+#   BUILD_DIR   a configured build (default build/release); brennik-gen and cnfcat
 #               are built there if missing
 #
 # Target: brennik's decoding is at most 10% slower than the tool (ratio of
@@ -31,12 +31,12 @@ while getopts "c:r:h" opt; do
 done
 shift $((OPTIND - 1))
 build=${1:-$root/build/release}
-[ -x "$build/cnfgen" ] && [ -x "$build/cnfcat" ] || cmake --build "$build" --target cnfgen cnfcat -j 8 >/dev/null
+[ -x "$build/brennik-gen" ] && [ -x "$build/cnfcat" ] || cmake --build "$build" --target brennik-gen cnfcat -j 8 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 f=$work/formula.cnf
-"$build/cnfgen" uniform 3 $((clauses * 10 / 42)) "$clauses" 1 >"$f"
+"$build/brennik-gen" uniform 3 $((clauses * 10 / 42)) "$clauses" 1 >"$f"
 bytes=$(stat -c %s "$f")
 gzip -6 -c "$f" >"$f.gz" &
 bzip2 -9 -c "$f" >"$f.bz2" &

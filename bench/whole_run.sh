@@ -13,7 +13,7 @@
 #                as unsolved and left out of the figures.
 #   -p           planted formulas instead (always satisfiable, easier)
 #   BRENNIK      the solver binary (default build/release/brennik); the
-#                generator cnfgen is taken from the same directory
+#                generator brennik-gen is taken from the same directory
 #
 # Classes: 3-SAT 250 variables ratio 4.26, 5-SAT 100 variables ratio 21.3,
 # 7-SAT 60 variables ratio 89, all generated with formula seeds 1..FORMULAS.
@@ -33,8 +33,8 @@ while getopts "n:s:j:t:ph" opt; do
 done
 shift $((OPTIND - 1))
 solver=$(realpath "${1:-$root/build/release/brennik}")
-cnfgen=$(dirname "$solver")/cnfgen
-[[ -x $solver && -x $cnfgen ]] || { echo "need $solver and $cnfgen" >&2; exit 2; }
+gen=$(dirname "$solver")/brennik-gen
+[[ -x $solver && -x $gen ]] || { echo "need $solver and $gen" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,7 +45,7 @@ for c in "${classes[@]}"; do
     mkdir -p "$work/$name"
     for ((i = 1; i <= count; i++)); do
         f=$work/$name/$i.cnf
-        "$cnfgen" "$kind" "$k" "$n" "$m" "$i" > "$f"
+        "$gen" "$kind" "$k" "$n" "$m" "$i" > "$f"
         echo "$name $f"
     done
 done > "$work/jobs"

@@ -3,7 +3,7 @@
 # formulas of every instance class, each with its own seed, and every answer
 # checked against the formula by the independent checker.
 #
-#   tests/soak.sh BRENNIK CNFGEN CNFCHECK [RUNS] [MASTER_SEED] [JOBS]
+#   tests/soak.sh BRENNIK GEN CNFCHECK [RUNS] [MASTER_SEED] [JOBS]
 #
 # RUNS defaults to 10000 (the full soak); CI runs a few hundred. The same
 # master seed gives the same formulas and seeds. Exit status 0 only when every
@@ -12,10 +12,10 @@
 set -uo pipefail
 
 if [ $# -lt 3 ]; then
-  echo "usage: $0 BRENNIK CNFGEN CNFCHECK [RUNS] [MASTER_SEED] [JOBS]" >&2
+  echo "usage: $0 BRENNIK GEN CNFCHECK [RUNS] [MASTER_SEED] [JOBS]" >&2
   exit 2
 fi
-export SOAK_BRENNIK=$1 SOAK_CNFGEN=$2 SOAK_CNFCHECK=$3
+export SOAK_BRENNIK=$1 SOAK_GEN=$2 SOAK_CNFCHECK=$3
 runs=${4:-10000}
 export SOAK_MASTER=${5:-20261222}
 jobs=${6:-$(nproc 2>/dev/null || echo 2)}
@@ -45,10 +45,10 @@ soak_one() {
   esac
   local f="$SOAK_WORK/$i.cnf" out="$SOAK_WORK/$i.out" status
   # shellcheck disable=SC2086
-  "$SOAK_CNFGEN" $args > "$f" || { echo "FAIL generator cnfgen $args"; return; }
+  "$SOAK_GEN" $args > "$f" || { echo "FAIL generator brennik-gen $args"; return; }
   timeout -s KILL "$SOAK_LIMIT" "$SOAK_BRENNIK" "$f" "$seed" > "$out" 2>&1
   status=$?
-  local repeat="(cnfgen $args > f.cnf; brennik f.cnf $seed)"
+  local repeat="(brennik-gen $args > f.cnf; brennik f.cnf $seed)"
   if [ "$status" -ne 0 ]; then
     if [ "$status" -eq 137 ]; then echo "FAIL hung $repeat"; else echo "FAIL crash status $status $repeat"; fi
   elif ! grep -qx 's SATISFIABLE' "$out"; then

@@ -181,7 +181,7 @@ TEST(CommandLine, UsageLineIsOneLineThatMentionsStandardInput) {
 TEST(StandardInput, PipedFormulaRunsLikeTheFile) {
     std::string path = test_support::temp_file("");
     {
-        std::string command = std::string(BRENNIK_CNFGEN) + " planted 3 300 1200 11 > '" + path + "'";
+        std::string command = std::string(BRENNIK_GEN) + " planted 3 300 1200 11 > '" + path + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     const std::string text = file_text(path);

@@ -163,7 +163,7 @@ std::vector<std::vector<int32_t>> clauses_in_store() {
 }
 
 std::string generated_formula(int32_t vars, int32_t clauses, int32_t seed) {
-    std::string command = std::string(BRENNIK_CNFGEN) + " uniform 3 " + std::to_string(vars) + " " +
+    std::string command = std::string(BRENNIK_GEN) + " uniform 3 " + std::to_string(vars) + " " +
                           std::to_string(clauses) + " " + std::to_string(seed);
     FILE* pipe = popen(command.c_str(), "r");
     std::string text;

@@ -75,8 +75,8 @@ struct scratch_formula {
 // A formula made by our generator, in a temporary file.
 std::string generated(const std::string& args) {
     std::string path = temp_file("");
-    command_result r = run_command(shell_quoted(BRENNIK_CNFGEN) + " " + args + " > " + shell_quoted(path));
-    EXPECT_EQ(r.status, 0) << "cnfgen " << args;
+    command_result r = run_command(shell_quoted(BRENNIK_GEN) + " " + args + " > " + shell_quoted(path));
+    EXPECT_EQ(r.status, 0) << "brennik-gen " << args;
     return path;
 }
 

@@ -2,13 +2,13 @@
 # The portfolio and experiment scripts, run for real on GNU parallel with the
 # ':' login (this machine).
 #
-# usage: test_scripts.sh BRENNIK CNFCHECK CNFGEN
+# usage: test_scripts.sh BRENNIK CNFCHECK GEN
 # Exit status 77 (skipped) when GNU parallel, gnuplot or python3 is missing.
 set -u
 
-[ $# -eq 3 ] || { echo "usage: $0 BRENNIK CNFCHECK CNFGEN" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 BRENNIK CNFCHECK GEN" >&2; exit 2; }
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
-brennik=$(abs "$1") cnfcheck=$(abs "$2") cnfgen=$(abs "$3")
+brennik=$(abs "$1") cnfcheck=$(abs "$2") gen=$(abs "$3")
 for tool in python3 gnuplot; do
   command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -72,7 +72,7 @@ interrupt_when_four_run() {
 }
 
 # Portfolio: the winner is a checked model, and its seed repeats the run.
-"$cnfgen" planted 3 120 500 11 >planted.cnf
+"$gen" planted 3 120 500 11 >planted.cnf
 seed=''
 check_win() { # formula, portfolio arguments...; sets seed
   local f=$1 st; shift
@@ -126,8 +126,8 @@ all_stopped || fail "Ctrl-C: runs still alive"
 
 # Experiment: two formula sets and one that never finishes, on this machine.
 mkdir -p sets/gen sets/slow
-"$cnfgen" planted 3 60 250 1 >sets/gen/a.cnf
-"$cnfgen" planted 5 30 400 2 >sets/gen/b.cnf
+"$gen" planted 3 60 250 1 >sets/gen/a.cnf
+"$gen" planted 5 30 400 2 >sets/gen/b.cnf
 echo "p cnf 1 1" >sets/slow/hang.cnf; echo "1 0" >>sets/slow/hang.cnf
 rm -f calls
 run_exp() { BRENNIK=$tmp/stub "$experiment" "$root/examples/3sat-v50.cnf" "$root/examples/mixed-v60.cnf" \

@@ -1,9 +1,9 @@
 // Seeded formula generator for examples, tests and benchmarks.
 //
-//   cnfgen uniform K N M SEED   uniform random K-SAT, distinct variables per clause
-//   cnfgen planted K N M SEED   the same, but every clause is satisfied by a hidden assignment
-//   cnfgen mixed N M SEED       planted, clause lengths drawn from 2 to 4
-//   cnfgen parity N SEED        planted chain of 3-variable XORs, in 3-literal clauses
+//   brennik-gen uniform K N M SEED   uniform random K-SAT, distinct variables per clause
+//   brennik-gen planted K N M SEED   the same, but every clause is satisfied by a hidden assignment
+//   brennik-gen mixed N M SEED       planted, clause lengths drawn from 2 to 4
+//   brennik-gen parity N SEED        planted chain of 3-variable XORs, in 3-literal clauses
 //
 // Output goes to standard output. The generator is ours and independent of
 // the solver's random source.
@@ -45,7 +45,7 @@ void clause(int k, int n, bool planted, std::string& out) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: cnfgen uniform|planted K N M SEED | mixed N M SEED | parity N SEED\n");
+    std::fprintf(stderr, "usage: brennik-gen uniform|planted K N M SEED | mixed N M SEED | parity N SEED\n");
     return 2;
 }
 
