@@ -25,10 +25,12 @@
 #define BRENNIK_CLIENT_REQUESTS 0
 #endif
 
+#include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
+#include "weighting/select.hpp"
 
 int64_t restarts = 0;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
 

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "bench/formula.hpp"
+#include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/scanner.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"
+#include "search/loop.hpp"
 #include "search/state.hpp"
 
 namespace {

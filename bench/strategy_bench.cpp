@@ -18,6 +18,7 @@
 #include "instance/store.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
+#include "weighting/select.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "instance/reader.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
+#include "weighting/select.hpp"
 
 int32_t max_tries = 10000000;
 int32_t max_flips = 2000000000;

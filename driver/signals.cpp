@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
-#include "search/loop.hpp"
+#include "search/slots.hpp"
 
 volatile std::sig_atomic_t run_phase = phase_reading;
 volatile std::sig_atomic_t signal_try = 0;

@@ -14,17 +14,22 @@ namespace {
 constexpr int64_t density_divisor = 6;
 constexpr int64_t max_row_bytes = int64_t{64} << 20;
 
+int64_t row_stride() { return (int64_t{num_vars} + 1 + 15) / 16 * 16; }
+
 } // namespace
 
-bool build_neighbor_rows() {
-    free_neighbor_rows();
+bool neighbor_rows_pay_off() {
     int64_t entries = 0;
     for (int32_t v = 1; v <= num_vars; ++v) entries += var_neighbor_count[v];
     const int64_t n = num_vars;
-    const int64_t stride = (n + 1 + 15) / 16 * 16;
-    if (n == 0 || entries * density_divisor < n * n || stride * (n + 1) > max_row_bytes) return true;
+    return n > 0 && entries * density_divisor >= n * n && row_stride() * (n + 1) <= max_row_bytes;
+}
 
-    neighbor_rows = static_cast<bool*>(std::calloc(static_cast<size_t>(stride * (n + 1)), sizeof(bool)));
+bool build_neighbor_rows() {
+    free_neighbor_rows();
+    const int64_t stride = row_stride();
+    neighbor_rows = static_cast<bool*>(
+        std::calloc(static_cast<size_t>(stride * (int64_t{num_vars} + 1)), sizeof(bool)));
     if (neighbor_rows == nullptr) return false;
     neighbor_row_stride = static_cast<size_t>(stride);
     for (int32_t v = 1; v <= num_vars; ++v) {

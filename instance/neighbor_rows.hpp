@@ -19,7 +19,12 @@ extern bool* neighbor_rows;
 
 inline const bool* neighbor_row(int32_t v) { return neighbor_rows + static_cast<size_t>(v) * neighbor_row_stride; }
 
-// Lays out the rows when the neighbour lists are dense enough to pay for
-// them; needs build_neighbor_relation(). False when out of memory.
+// Whether rows pay for themselves on the loaded formula: its neighbour lists
+// hold at least a sixth of all variables on average, and the rows fit in a
+// bounded amount of memory.
+bool neighbor_rows_pay_off();
+
+// Lays out the rows; needs build_neighbor_relation(). False when out of
+// memory, and then there are none.
 bool build_neighbor_rows();
 void free_neighbor_rows();

@@ -1,7 +1,10 @@
+#include "instance/neighbors.hpp"
+
 #include <algorithm>
 #include <cstdint>
 
 #include "instance/occurrences.hpp"
+#include "instance/storage.hpp"
 #include "instance/store.hpp"
 
 namespace {

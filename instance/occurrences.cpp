@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "instance/storage.hpp"
+
 uint32_t* occ_begin[MAX_VARS];
 uint32_t* occ_split[MAX_VARS];
 uint32_t* occ_end[MAX_VARS];

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "instance/file_source.hpp"
 #include "instance/neighbor_rows.hpp"
+#include "instance/neighbors.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
+#include "instance/storage.hpp"
 
 int32_t temp_lit[MAX_VARS];
 int32_t first_empty_clause = -1;
@@ -170,13 +173,19 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     }
     // Whatever follows the last announced clause is never read.
 
-    if (!build_variable_lists() || !build_neighbor_relation() || !build_neighbor_rows())
+    if (!build_variable_lists() || !build_neighbor_relation())
         return fail(message, std::string("error: ") + name + ": out of memory");
     probtype = classify(min_clause_len, max_clause_len);
     return read_status::ok;
 }
 
 } // namespace
+
+void free_memory() {
+    release_store_blocks();
+    free_occurrences();
+    free_neighbor_rows();
+}
 
 read_status read_formula(input_source& src, const char* name, std::string& message) {
     try {

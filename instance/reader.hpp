@@ -23,5 +23,10 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
 // the reason and ends the process with status 255.
 bool build_instance(const char* path);
 
+// Releases every list block of the current instance (clause, variable and
+// neighbour lists, their compact copies, the neighbour rows). Counts and
+// scalars keep their values; nothing may read the lists afterwards.
+void free_memory();
+
 inline constexpr const char* capacity_message =
     "the size of instance exceeds out limitation, please enlarge MAX_VARS and (or) MAX_CLAUSES.";

@@ -15,12 +15,8 @@ struct input_source {
     std::string error;
 };
 
-// Opens path for reading; "-" is standard input. Compressed data (gzip,
-// bzip2, xz, lzma, told by its first bytes) is decompressed while it is
-// read. Returns false when the path cannot be opened.
-bool open_source(input_source& src, const char* path);
 // A source over bytes in memory (tests, fuzzing); data must outlive it.
 // It yields the bytes as they are; decode_source (instance/decompress.hpp)
-// puts a decoder in front of it.
+// puts a decoder in front of it. Files: open_source (instance/file_source.hpp).
 void open_memory_source(input_source& src, const char* data, int64_t size);
 void close_source(input_source& src);

@@ -1,6 +1,7 @@
 // The formula in memory: sizes, clause lists, occurrence lists, neighbour
 // lists, clause-length bounds and the instance class. Written by the reader
-// and the neighbourhood builder only; read-only during the search.
+// and the neighbourhood builder only; read-only during the search, whose
+// step reads these arrays directly.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,19 @@ struct lit_entry {
     int32_t polarity;     // 1 positive, 0 negative: the value that makes it true
 };
 
+// The instance class, from the clause lengths; probtype holds one.
+enum instance_class : int32_t {
+    class_short_uniform = 0, // one clause length, at most 3
+    class_uniform_4_5 = 1,   // one clause length, 4 or 5
+    class_uniform_6_up = 2,  // one clause length, 6 or more
+    class_mixed = 3,         // clauses of different lengths
+};
+
 extern int32_t num_vars;       // from the problem line
 extern int32_t num_clauses;    // from the problem line
 extern int32_t min_clause_len; // starts at num_vars, so it may exceed every length
 extern int32_t max_clause_len;
-extern int32_t probtype; // 0 short uniform, 1 uniform 4-5, 2 uniform 6+, 3 mixed
+extern int32_t probtype; // an instance_class
 
 extern int32_t clause_lit_count[MAX_CLAUSES]; // literals of the clause, repeats counted
 extern lit_entry* clause_lit[MAX_CLAUSES];    // clause_lit_count + 1 entries, file order
@@ -29,21 +38,9 @@ extern lit_entry* var_lit[MAX_VARS];          // copies of its occurrences, asce
 extern int32_t var_neighbor_count[MAX_VARS];  // distinct other variables sharing a clause
 extern int32_t* var_neighbor[MAX_VARS];       // those variables ascending, then 0
 
-// Builds var_neighbor and var_neighbor_count from the literal lists (through
-// their compact copies, so build_variable_lists() must have run). Returns false
-// when the lists would not fit in memory.
-bool build_neighbor_relation();
-
-// Releases every list block of the current instance. Counts and scalars keep
-// their values; nothing may read the lists afterwards.
-void free_memory();
-
 // Instance class from the two length bounds.
 int32_t classify(int32_t min_len, int32_t max_len);
 
-// Storage behind the lists: the reader appends clause lists to an arena whose
-// blocks never move, then lays out every variable list in one block.
-lit_entry* store_clause_block(int32_t entries);       // nullptr when out of memory
-bool store_var_blocks(int64_t total_entries);         // fills var_lit from var_lit_count
-int32_t* store_neighbor_block(int64_t total_entries); // nullptr when out of memory
-int32_t* empty_neighbors();                           // the shared list {0}
+// Uniform formulas of four literals and more take the long-clause strategy
+// (secondary scores, probabilistic weighting); all others the 3-SAT one.
+inline bool uses_long_clause_strategy(int32_t type) { return type == class_uniform_4_5 || type == class_uniform_6_up; }

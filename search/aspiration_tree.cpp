@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "instance/occurrences.hpp"
 #include "instance/store.hpp"
-#include "search/flip.hpp"
-#include "search/loop.hpp"
+#include "search/accelerators.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
 int32_t aspiration_tree_enter_size = 2048;
 int32_t aspiration_tree_leave_size = 512;
-bool aspiration_tree_active = false;
 
 namespace {
 
@@ -44,31 +43,32 @@ inline void note(int32_t p) {
 
 } // namespace
 
-void prepare_aspiration_tree() {
-    aspiration_tree_active = false;
-    stale = true;
-    const size_t capacity = num_vars >= aspiration_tree_enter_size ? static_cast<size_t>(num_vars) : 0;
-    tree.reserve(capacity);
-    // Past this many noted positions, a rebuild costs less than the refreshes.
-    pending_limit = capacity / 8 + 64;
-    pending.clear();
-    pending.reserve(capacity > 0 ? pending_limit : 0);
-}
+bool aspiration_tree_pays_off() { return num_vars >= aspiration_tree_enter_size; }
 
-void aspiration_tree_leave() {
-    if (aspiration_tree_active) flip = flip_3SAT;
-    aspiration_tree_active = false;
+bool prepare_aspiration_tree() {
+    stale = true;
+    pending.clear();
+    try {
+        const size_t capacity = static_cast<size_t>(num_vars);
+        tree.reserve(capacity);
+        // Past this many noted positions, a rebuild costs less than the refreshes.
+        pending_limit = capacity / 8 + 64;
+        pending.reserve(pending_limit);
+    } catch (const std::bad_alloc&) {
+        tree.reserve(0);
+        return false;
+    }
+    return true;
 }
 
 void aspiration_tree_invalidate() { stale = true; }
 
 bool aspiration_tree_pick(int32_t& best) {
     const int32_t fill = unsatvar_stack_fill_pointer;
-    if (aspiration_tree_active && fill < aspiration_tree_leave_size) aspiration_tree_leave();
-    if (!aspiration_tree_active) {
-        if (fill < aspiration_tree_enter_size || tree.capacity() < static_cast<size_t>(fill)) return false;
-        aspiration_tree_active = true;
-        flip = flip_3SAT_noting_positions;
+    if (accelerators_on.aspiration_tree && fill < aspiration_tree_leave_size) accelerators_on.aspiration_tree = false;
+    if (!accelerators_on.aspiration_tree) {
+        if (fill < aspiration_tree_enter_size) return false;
+        accelerators_on.aspiration_tree = true;
         stale = true;
     }
     if (stale) {
@@ -99,13 +99,15 @@ int64_t entries_that_can_move(int32_t v) {
     return entries;
 }
 
+} // namespace
+
 // A flip changes the scores of v and its neighbours only, and the set only by
 // removing and adding some of them: each removal moves the top member into
 // the removed one's position, each addition takes the position past the top.
 // Every position it writes is thus one that v or a neighbour held before, or
 // one between the lowest and the highest fill pointer it can reach; and the
 // members whose score changed are v and neighbours, at their positions after.
-void note_before_flip(int32_t v) {
+void aspiration_tree_note_before_flip(int32_t v) {
     fill_before = unsatvar_stack_fill_pointer;
     most_removed = entries_that_can_move(v);
     if (member(v)) note(index_in_unsatvar_stack[v]);
@@ -115,19 +117,11 @@ void note_before_flip(int32_t v) {
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
-void note_after_flip(int32_t v) {
+void aspiration_tree_note_after_flip(int32_t v) {
     if (member(v)) note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) note(index_in_unsatvar_stack[*n]);
     const int64_t lo = std::max<int64_t>(0, fill_before - most_removed);
     const int64_t hi = fill_before + entries_that_can_move(v);
     for (int64_t p = lo; p < hi; ++p) note(static_cast<int32_t>(p));
-}
-
-} // namespace
-
-void flip_3SAT_noting_positions(int32_t v) {
-    note_before_flip(v);
-    flip_3SAT(v);
-    note_after_flip(v);
 }

@@ -7,10 +7,9 @@
 // about one step in a hundred. While the set is large, a tree over its
 // positions answers instead.
 //
-// The tree is brought up to date only when the stage asks: flips log the
-// positions they may change, and a weighting step, which changes every
-// member's score, has it rebuilt. So that the flip itself stays as it is
-// for every other formula, the tree takes the flip slot while it is on.
+// The tree is brought up to date only when the stage asks: while it is on,
+// the 3-SAT flip notes the positions it may change, and a weighting step,
+// which changes every member's score, has it rebuilt.
 #pragma once
 
 #include <cstdint>
@@ -19,22 +18,24 @@
 // leave_size must be at least 1.
 extern int32_t aspiration_tree_enter_size;
 extern int32_t aspiration_tree_leave_size;
-extern bool aspiration_tree_active;
 
-// Reserves the tree for the loaded formula. Once per run.
-void prepare_aspiration_tree();
+// Whether the loaded formula is large enough for the tree to pay off.
+bool aspiration_tree_pays_off();
+
+// Reserves the tree for the loaded formula, so that the search itself never
+// allocates. Once per run; false when out of memory.
+bool prepare_aspiration_tree();
 
 // The aspiration stage while the set is large: true when the tree answered,
 // with best the chosen variable or 0 when none scores above ave_weight;
-// false when the caller walks.
+// false when the caller walks. Switches accelerators_on.aspiration_tree by
+// the set's size.
 bool aspiration_tree_pick(int32_t& best);
-
-// Turns the tree off and gives the flip slot back; init() does.
-void aspiration_tree_leave();
 
 // A weighting step changed the score of every member.
 void aspiration_tree_invalidate();
 
-// While the tree is on, the flip slot holds this: flip_3SAT with the
-// positions it may change noted before and after.
-void flip_3SAT_noting_positions(int32_t v);
+// While the tree is on, the 3-SAT flip of v calls these before it changes
+// anything and after it is done (before v's new stamp).
+void aspiration_tree_note_before_flip(int32_t v);
+void aspiration_tree_note_after_flip(int32_t v);

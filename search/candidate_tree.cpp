@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "instance/store.hpp"
+#include "search/accelerators.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
 int32_t candidate_tree_enter_size = 2048;
 int32_t candidate_tree_leave_size = 512;
-bool candidate_tree_active = false;
 
 namespace {
 
@@ -32,26 +33,31 @@ void enter() {
         assert(score[x] > 0 && "a flip's full clean-up ran since the last weighting step");
     }
     tree.rebuild();
-    candidate_tree_active = true;
+    accelerators_on.candidate_tree = true;
 }
 
 } // namespace
 
-void prepare_candidate_tree() {
-    candidate_tree_active = false;
-    const size_t capacity = num_vars >= candidate_tree_enter_size ? static_cast<size_t>(num_vars) : 0;
-    tree.reserve(capacity);
-    position.assign(capacity > 0 ? capacity + 1 : 0, 0);
-    doomed.reserve(position.size());
-}
+bool candidate_tree_pays_off() { return num_vars >= candidate_tree_enter_size; }
 
-void candidate_tree_leave() { candidate_tree_active = false; }
+bool prepare_candidate_tree() {
+    try {
+        const size_t capacity = static_cast<size_t>(num_vars);
+        tree.reserve(capacity);
+        position.assign(capacity + 1, 0);
+        doomed.reserve(position.size());
+    } catch (const std::bad_alloc&) {
+        tree.reserve(0);
+        return false;
+    }
+    return true;
+}
 
 int32_t candidate_tree_pick() {
     const int32_t fill = goodvar_stack_fill_pointer;
-    if (candidate_tree_active && fill < candidate_tree_leave_size) candidate_tree_leave();
-    if (!candidate_tree_active) {
-        if (fill < candidate_tree_enter_size || tree.capacity() < static_cast<size_t>(fill)) return 0;
+    if (accelerators_on.candidate_tree && fill < candidate_tree_leave_size) accelerators_on.candidate_tree = false;
+    if (!accelerators_on.candidate_tree) {
+        if (fill < candidate_tree_enter_size) return 0;
         enter();
     }
     return tree.best();

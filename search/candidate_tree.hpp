@@ -14,18 +14,18 @@
 // leave_size must be at least 1, so the tree is off whenever the set is empty.
 extern int32_t candidate_tree_enter_size;
 extern int32_t candidate_tree_leave_size;
-extern bool candidate_tree_active;
 
-// Reserves the tree for the loaded formula when its candidate set can grow
-// large enough, so that the search itself never allocates. Once per run.
-void prepare_candidate_tree();
+// Whether the loaded formula's candidate set can grow large enough.
+bool candidate_tree_pays_off();
 
-// Stage 1 of the 3-SAT rule for a non-empty set: switches the tree on or off
-// by the set's size and returns its best member, or 0 when the caller walks.
+// Reserves the tree for the loaded formula, so that the search itself never
+// allocates. Once per run; false when out of memory.
+bool prepare_candidate_tree();
+
+// Stage 1 of the 3-SAT rule for a non-empty set: switches
+// accelerators_on.candidate_tree by the set's size and returns the tree's
+// best member, or 0 when the caller walks.
 int32_t candidate_tree_pick();
-
-// Turns the tree off; init() does, as it rebuilds the set.
-void candidate_tree_leave();
 
 // The flip's clean-up and neighbour pass while the tree is on.
 void candidate_tree_clean(int32_t v);

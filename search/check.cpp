@@ -2,9 +2,8 @@
 
 #include <vector>
 
+#include "instance/store.hpp"
 #include "search/state.hpp"
-#include "weighting/probabilistic.hpp"
-#include "weighting/threshold.hpp"
 
 namespace {
 
@@ -18,7 +17,7 @@ bool is_true(const lit_entry& l) { return cur_soln[l.var_index] == l.polarity; }
 } // namespace
 
 std::string check_search_state(const state_check_options& options) {
-    const bool large = probtype == 1 || probtype == 2;
+    const bool large = uses_long_clause_strategy(probtype);
     std::vector<int32_t> true_count(num_clauses);
     std::vector<long> expected_score(num_vars + 1, 0), expected_pscore(num_vars + 1, 0);
     std::vector<int32_t> expected_app(num_vars + 1, 0);
@@ -62,7 +61,8 @@ std::string check_search_state(const state_check_options& options) {
                 (a == 0 ? a : b) = lits[k].var_index;
                 --expected_pscore[lits[k].var_index];
             }
-            if (large && !((sat_var[c] == a && sat_var2[c] == b) || (sat_var[c] == b && sat_var2[c] == a)))
+            if (large && options.scores &&
+                !((sat_var[c] == a && sat_var2[c] == b) || (sat_var[c] == b && sat_var2[c] == a)))
                 return "clause " + std::to_string(c) + ": satisfier pair {" + std::to_string(sat_var[c]) + ", " +
                        std::to_string(sat_var2[c]) + "}, expected {" + std::to_string(a) + ", " + std::to_string(b) +
                        "}";
@@ -70,9 +70,9 @@ std::string check_search_state(const state_check_options& options) {
     }
 
     for (int32_t v = 1; v <= num_vars; ++v) {
-        if (score[v] != expected_score[v]) return at("score", v, score[v], expected_score[v]);
+        if (options.scores && score[v] != expected_score[v]) return at("score", v, score[v], expected_score[v]);
         long ps = large ? expected_pscore[v] : 0;
-        if (pscore[v] != ps) return at("pscore", v, pscore[v], ps);
+        if (options.scores && pscore[v] != ps) return at("pscore", v, pscore[v], ps);
         if (unsat_app_count[v] != expected_app[v]) return at("unsat_app_count", v, unsat_app_count[v], expected_app[v]);
     }
 

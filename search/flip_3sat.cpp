@@ -1,6 +1,9 @@
 #include "search/flip.hpp"
 
+#include "search/accelerators.hpp"
+#include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
+#include "search/flip_parts.hpp"
 
 int32_t flip_rows[row_count][MAX_CLAUSES];
 
@@ -115,6 +118,8 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 // The score of v itself is overridden by -old: for a clause holding v once,
 // v's share of make minus break only changes sign.
 void flip_3SAT(int32_t v) {
+    const bool noting = accelerators_on.aspiration_tree;
+    if (noting) aspiration_tree_note_before_flip(v);
     const int32_t old = score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
@@ -127,11 +132,12 @@ void flip_3SAT(int32_t v) {
 
     score[v] = -old;
     conf_change[v] = false;
-    if (candidate_tree_active) {
+    if (accelerators_on.candidate_tree) {
         candidate_tree_clean(v);
         candidate_tree_update_neighbors(v);
-        return;
+    } else {
+        clean_goodvar_stack();
+        update_neighbors(v);
     }
-    clean_goodvar_stack();
-    update_neighbors(v);
+    if (noting) aspiration_tree_note_after_flip(v);
 }

@@ -1,5 +1,7 @@
 #include "search/flip.hpp"
 
+#include "search/flip_parts.hpp"
+
 namespace {
 
 // One occurrence's literal became true (false): its clause's truth bit and

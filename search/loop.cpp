@@ -1,35 +1,87 @@
 #include "search/loop.hpp"
 
+#include "instance/neighbor_rows.hpp"
 #include "instance/store.hpp"
+#include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/flip.hpp"
 #include "search/pick.hpp"
 #include "search/state.hpp"
-#include "weighting/select.hpp"
 
-void (*flip)(int32_t v) = nullptr;
-int32_t (*pick_var)() = nullptr;
-void (*update_clause_weights)() = nullptr;
-int32_t delta_age = 0;
-int32_t step = 0;
+#ifdef BRENNIK_CHECK
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
-void set_functions() {
-    set_clause_weighting();
-    if (probtype == 1 || probtype == 2) {
+#include "instance/occurrences.hpp"
+#include "search/check.hpp"
+#endif
+
+namespace {
+
+// The long-clause rule's age window: twice (class 4-5) or twenty times
+// (class 6 and up) the number of variables, at most these.
+constexpr int32_t max_age_window_4_5 = 2000;
+constexpr int32_t max_age_window_6_up = 2500;
+
+} // namespace
+
+void bind_search_strategy() {
+    if (uses_long_clause_strategy(probtype)) {
         flip = flip_large;
         pick_var = pick_var_large;
-        if (probtype == 1)
-            delta_age = 2 * num_vars <= 2000 ? 2 * num_vars : 2000;
+        if (probtype == class_uniform_4_5)
+            delta_age = 2 * num_vars <= max_age_window_4_5 ? 2 * num_vars : max_age_window_4_5;
         else
-            delta_age = 20 * num_vars <= 2500 ? 20 * num_vars : 2500;
+            delta_age = 20 * num_vars <= max_age_window_6_up ? 20 * num_vars : max_age_window_6_up;
     } else {
         flip = flip_3SAT;
         pick_var = pick_var_3SAT;
-        prepare_candidate_tree();
-        prepare_aspiration_tree();
     }
+    choose_accelerators();
 }
+
+// Every accelerator leaves each choice, draw and position as it is; one that
+// cannot get its memory is simply not used.
+void choose_accelerators() {
+    accelerators_chosen = {};
+    accelerators_on = {};
+    free_neighbor_rows();
+
+    // Rows: where a variable shares clauses with a good part of all others
+    // (long clauses over few variables), the neighbour pass visits nearly
+    // every variable anyway, and a row in variable order is cheaper than a
+    // list. Both strategies' flips use them.
+    accelerators_chosen.neighbor_rows = neighbor_rows_pay_off() && build_neighbor_rows();
+
+    // Trees: only the 3-SAT rule walks its candidate and aspiration sets in
+    // the order the trees keep, and only a formula with thousands of
+    // variables makes those sets large enough to be worth a tree.
+    if (!uses_long_clause_strategy(probtype)) {
+        accelerators_chosen.candidate_tree = candidate_tree_pays_off() && prepare_candidate_tree();
+        accelerators_chosen.aspiration_tree = aspiration_tree_pays_off() && prepare_aspiration_tree();
+    }
+    accelerators_on.neighbor_rows = accelerators_chosen.neighbor_rows;
+}
+
+#ifdef BRENNIK_CHECK
+namespace {
+
+// The checked build recomputes the search state from scratch every so many
+// steps and stops at the first difference from what the flips kept.
+void check_or_stop() {
+    // The score identities are exact only while no clause repeats a variable.
+    state_check_options options;
+    for (int32_t v = 1; v <= num_vars && options.scores; ++v) options.scores = var_has_repeat[v] == 0;
+    const std::string mismatch = check_search_state(options);
+    if (mismatch.empty()) return;
+    std::fprintf(stderr, "brennik: search state check failed at step %d: %s\n", step, mismatch.c_str());
+    std::abort();
+}
+
+} // namespace
+#endif
 
 void local_search(int32_t max_steps) {
     step = 0;
@@ -38,6 +90,9 @@ void local_search(int32_t max_steps) {
         int32_t v = pick_var();
         flip(v);
         time_stamp[v] = step; // after the flip: the flip still sees the old stamp
+#ifdef BRENNIK_CHECK
+        if (step % BRENNIK_CHECK_INTERVAL == 0) check_or_stop();
+#endif
         if (++step >= max_steps) return;
     }
 }

@@ -1,10 +1,12 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
-#include "search/loop.hpp"
+#include "search/order.hpp"
 #include "search/pick.hpp"
+#include "search/slots.hpp"
 #include "search/state.hpp"
 
 namespace {
@@ -24,7 +26,8 @@ int32_t aspiration_walk() {
 } // namespace
 
 int32_t pick_var_3SAT() {
-    if (candidate_tree_active || goodvar_stack_fill_pointer >= candidate_tree_enter_size)
+    if (accelerators_chosen.candidate_tree &&
+        (accelerators_on.candidate_tree || goodvar_stack_fill_pointer >= candidate_tree_enter_size))
         if (const int32_t best = candidate_tree_pick()) return best;
     if (goodvar_stack_fill_pointer > 0) {
         int32_t best = goodvar_stack[0];
@@ -34,12 +37,15 @@ int32_t pick_var_3SAT() {
     }
 
     int32_t aspirant = 0;
-    const bool answered = (aspiration_tree_active || unsatvar_stack_fill_pointer >= aspiration_tree_enter_size) &&
+    const bool answered = accelerators_chosen.aspiration_tree &&
+                          (accelerators_on.aspiration_tree ||
+                           unsatvar_stack_fill_pointer >= aspiration_tree_enter_size) &&
                           aspiration_tree_pick(aspirant);
     if (!answered) aspirant = aspiration_walk();
     if (aspirant != 0) return aspirant;
 
     update_clause_weights();
+    aspiration_tree_invalidate(); // the step changed every member's score
     const int32_t c = unsat_stack[rand() % unsat_stack_fill_pointer];
     assert(clause_lit_count[c] > 0 && "formulas with an empty clause never reach the search");
     const lit_entry* lits = clause_lit[c];

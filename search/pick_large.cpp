@@ -1,8 +1,8 @@
 #include <cassert>
 #include <cstdlib>
 
-#include "search/loop.hpp"
 #include "search/pick.hpp"
+#include "search/slots.hpp"
 #include "search/state.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "search/pick.hpp"
+#include "search/order.hpp"
 
 void position_tree::reserve(size_t capacity) {
     size_t want = capacity > 0 ? 1 : 0;

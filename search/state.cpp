@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 
-#include "search/aspiration_tree.hpp"
-#include "search/candidate_tree.hpp"
-#include "weighting/probabilistic.hpp"
-#include "weighting/threshold.hpp"
+#include "search/accelerators.hpp"
 
 int32_t cur_soln[MAX_VARS];
 int32_t score[MAX_VARS];
@@ -31,12 +28,18 @@ int32_t unsat_stack_fill_pointer = 0;
 int32_t unsatvar_stack_fill_pointer = 0;
 int32_t goodvar_stack_fill_pointer = 0;
 int32_t ave_weight = 1;
+int32_t delta_total_weight = 0;
+int32_t large_weight_clauses[MAX_CLAUSES];
+int32_t large_weight_clauses_count = 0;
 
 void init() {
     for (int32_t c = 0; c < num_clauses; ++c) clause_weight[c] = 1;
     ave_weight = 1;
     delta_total_weight = 0;
     large_weight_clauses_count = 0;
+    // The trees go on again when their sets are large; the rows stay.
+    accelerators_on.candidate_tree = false;
+    accelerators_on.aspiration_tree = false;
 
     unsat_stack_fill_pointer = 0;
     unsatvar_stack_fill_pointer = 0;
@@ -89,7 +92,7 @@ void init() {
         score[v] = s;
     }
 
-    if (probtype == 1 || probtype == 2) {
+    if (uses_long_clause_strategy(probtype)) {
         for (int32_t c = 0; c < num_clauses; ++c) {
             const lit_entry* lits = clause_lit[c];
             if (sat_count[c] == 1) {
@@ -114,8 +117,6 @@ void init() {
     }
 
     goodvar_stack_fill_pointer = 0;
-    candidate_tree_leave();
-    aspiration_tree_leave();
     for (int32_t v = 1; v <= num_vars; ++v) {
         if (score[v] > 0)
             push_goodvar(v);

@@ -22,7 +22,7 @@
 // Per variable (index 1 to num_vars; entry 0 stays 0).
 extern int32_t cur_soln[MAX_VARS];                 // current value, 0 or 1
 extern int32_t score[MAX_VARS];                    // weighted make minus break
-extern int32_t pscore[MAX_VARS];                   // unweighted secondary score; 0 unless probtype is 1 or 2
+extern int32_t pscore[MAX_VARS];                   // unweighted secondary score; 0 but under the long-clause strategy
 extern int32_t time_stamp[MAX_VARS];               // step of the last flip in this try, 0 if none
 extern bool conf_change[MAX_VARS];                 // 1 after init and after a neighbour's flip, 0 after its own
 extern int32_t unsat_app_count[MAX_VARS];          // entries in clauses with sat_count 0
@@ -44,12 +44,18 @@ extern int32_t true_var_xor[MAX_CLAUSES];         // XOR of its true variables: 
 extern int32_t unsat_stack_fill_pointer; // 0 means the assignment satisfies the formula
 extern int32_t unsatvar_stack_fill_pointer;
 extern int32_t goodvar_stack_fill_pointer;
-extern int32_t ave_weight; // integer average weight (threshold scheme); 1 at every try start
 
-// Starts a try: weights back to 1, a fresh assignment from exactly num_vars
-// draws (one per variable, ascending), and every count, score, set and flag
-// derived from it. The candidate set then holds exactly the variables with
-// positive score, ascending.
+// The weights' bookkeeping, kept by the weighting schemes and reset with
+// the weights at every try start.
+extern int32_t ave_weight;                        // integer average weight (threshold scheme); 1 at try start
+extern int32_t delta_total_weight;                // added since ave_weight last rose; below num_clauses between steps
+extern int32_t large_weight_clauses[MAX_CLAUSES]; // clauses of weight 2 or more, each once (probabilistic scheme)
+extern int32_t large_weight_clauses_count;
+
+// Starts a try: weights back to 1 with their bookkeeping, a fresh assignment
+// from exactly num_vars draws (one per variable, ascending), and every
+// count, score, set and flag derived from it; no tree is on. The candidate
+// set then holds exactly the variables with positive score, ascending.
 void init();
 
 // Dense-set operations. Inline: they sit on the flip's hot path.

@@ -11,16 +11,23 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "instance/reader.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"
+#include "search/accelerators.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
 #include "weighting/probabilistic.hpp"
+#include "weighting/select.hpp"
 
 namespace test_support {
 
 read_status load(const std::string& text, std::string* message) {
     free_memory();
+    // Until the strategies are bound again, no accelerator of the previous
+    // formula may be used on this one.
+    accelerators_chosen = {};
+    accelerators_on = {};
     input_source src;
     open_memory_source(src, text.data(), static_cast<int64_t>(text.size()));
     std::string msg;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/loop.hpp"
@@ -51,8 +52,8 @@ trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int3
     step = 0;
     for (int i = 0; i < steps; ++i) {
         int32_t v = test_support::next_pick();
-        t.tree_steps += candidate_tree_active;
-        t.aspiration_steps += aspiration_tree_active;
+        t.tree_steps += accelerators_on.candidate_tree;
+        t.aspiration_steps += accelerators_on.aspiration_tree;
         if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(num_vars));
         test_support::flip_and_stamp(v);
         t.steps.push_back({v,

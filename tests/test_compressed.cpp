@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "instance/decompress.hpp"
+#include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"

@@ -20,6 +20,7 @@
 #include "search/loop.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
+#include "weighting/select.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "search/check.hpp"
 #include "search/flip.hpp"
+#include "search/loop.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/threshold.hpp"

@@ -9,6 +9,7 @@
 
 #include "instance/neighbor_rows.hpp"
 #include "instance/store.hpp"
+#include "search/accelerators.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
@@ -97,6 +98,7 @@ TEST(NeighborRows, BothNeighbourPassesGiveTheSameSearch) {
             ASSERT_NE(neighbor_row_stride, 0u);
             const std::vector<snapshot> with_rows = run_steps(3000, seed);
             free_neighbor_rows();
+            accelerators_chosen.neighbor_rows = accelerators_on.neighbor_rows = false;
             const std::vector<snapshot> with_lists = run_steps(3000, seed);
             ASSERT_EQ(with_rows.size(), with_lists.size());
             for (size_t i = 0; i < with_rows.size(); ++i)

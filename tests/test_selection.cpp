@@ -2,12 +2,14 @@
 // instance class and the number of variables, at the edges of every rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "instance/store.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
+#include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/select.hpp"
 #include "weighting/threshold.hpp"
@@ -21,6 +23,8 @@ protected:
     void select(int32_t type, int32_t vars) {
         probtype = type;
         num_vars = vars;
+        // Variables that occur nowhere: nothing for the accelerators to lay out.
+        for (int32_t v = 1; v <= vars; ++v) var_neighbor_count[v] = 0;
         flip = nullptr;
         pick_var = nullptr;
         update_clause_weights = nullptr;
@@ -32,6 +36,7 @@ protected:
         set_functions();
     }
     void SetUp() override {
+        ASSERT_EQ(test_support::load("p cnf 0 0\n"), read_status::ok);
         saved_type = probtype;
         saved_vars = num_vars;
     }
@@ -91,6 +96,10 @@ TEST_F(Selection, ProbabilisticSchemeParameters) {
 TEST(WeightingFactors, AreTheSinglePrecisionValues) {
     EXPECT_EQ(static_cast<double>(p_scale), 10066330.0 / 33554432.0);
     EXPECT_EQ(static_cast<double>(q_scale), 11744051.0 / 16777216.0);
+    // The fractions derived from them are those values exactly.
+    EXPECT_EQ(std::ldexp(static_cast<double>(p_fraction.numerator), -p_fraction.shift), static_cast<double>(p_scale));
+    EXPECT_EQ(std::ldexp(static_cast<double>(q_fraction.numerator), -q_fraction.shift), static_cast<double>(q_scale));
+    EXPECT_EQ(scale_ave_for(209), 146); // 210 * 0.7f is just below 147
     // The values the smoothing decision compares against.
     EXPECT_EQ(static_cast<double>(0.725f), 0.72500002384185791015625);
     EXPECT_EQ(static_cast<double>(0.92f), 0.920000016689300537109375);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "instance/reader.hpp"
 #include "instance/store.hpp"
 #include "tests/support.hpp"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/check.hpp"
+#include "search/loop.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/threshold.hpp"

@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"

@@ -3,9 +3,8 @@
 #include <cstdlib>
 
 #include "search/state.hpp"
+#include "weighting/parameters.hpp"
 
-int32_t large_weight_clauses[MAX_CLAUSES];
-int32_t large_weight_clauses_count = 0;
 float smooth_probability = 0.0f;
 int32_t large_clause_count_threshold = 0;
 
@@ -13,7 +12,7 @@ int32_t large_clause_count_threshold = 0;
 // double; rounding it to float would shift the cut-offs for 0.725 and 0.92
 // by one residue.
 bool smoothing_wins(int32_t x) {
-    return static_cast<double>(smooth_probability) > static_cast<double>(x) * static_cast<double>(1e-7f) &&
+    return static_cast<double>(smooth_probability) > static_cast<double>(x) * static_cast<double>(smooth_draw_scale) &&
            large_weight_clauses_count > large_clause_count_threshold;
 }
 

@@ -8,12 +8,10 @@
 
 #include "instance/store.hpp"
 
-extern int32_t large_weight_clauses[MAX_CLAUSES]; // clauses of weight 2 or more, each once
-extern int32_t large_weight_clauses_count;
 extern float smooth_probability;             // 0.75f, 0.725f or 0.92f, set once per run
 extern int32_t large_clause_count_threshold; // smoothing needs strictly more listed clauses
 
-// Bound to update_clause_weights for probtype 1 and 2. Draws exactly one
+// Bound to update_clause_weights under the long-clause strategy. Draws exactly one
 // value, before anything else, whichever way it decides.
 void update_clause_weights_large_sat();
 void inc_clause_weights_large_sat();

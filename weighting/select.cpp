@@ -2,31 +2,36 @@
 
 #include "instance/store.hpp"
 #include "search/loop.hpp"
+#include "search/slots.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/threshold.hpp"
 
-float q_scale = 0.7f;
+void set_functions() {
+    set_clause_weighting();
+    bind_search_strategy();
+}
 
 void set_clause_weighting() {
     switch (probtype) {
-    case 0:
+    case class_short_uniform:
         update_clause_weights = update_clause_weights_3sat;
-        threshold = 200 + (num_vars + 250) / 500;
+        threshold = short_uniform_threshold_base + (num_vars + 250) / 500;
         scale_ave = scale_ave_for(threshold);
         break;
-    case 1:
+    case class_uniform_4_5:
         update_clause_weights = update_clause_weights_large_sat;
-        smooth_probability = num_vars <= 1499 ? 0.75f : 0.725f;
-        large_clause_count_threshold = 10;
+        smooth_probability = num_vars <= smooth_probability_small_vars ? smooth_probability_4_5_small
+                                                                       : smooth_probability_4_5_large;
+        large_clause_count_threshold = heavy_clauses_to_smooth;
         break;
-    case 2:
+    case class_uniform_6_up:
         update_clause_weights = update_clause_weights_large_sat;
-        smooth_probability = 0.92f;
-        large_clause_count_threshold = 10;
+        smooth_probability = smooth_probability_6_up;
+        large_clause_count_threshold = heavy_clauses_to_smooth;
         break;
-    default:
+    default: // class_mixed
         update_clause_weights = update_clause_weights_3sat;
-        threshold = 300;
+        threshold = mixed_threshold;
         scale_ave = scale_ave_for(threshold);
         break;
     }

@@ -1,13 +1,21 @@
 // Choice of the clause-weighting scheme and its parameters from the
-// instance class, once per run before the first try.
+// instance class, and with it the binding of the whole run: the weighting
+// schemes plug into the search's slot, so their choice sits above it.
 #pragma once
 
-extern float q_scale; // 0.7f: weights the average at which smoothing starts
+#include <cstdint>
 
+#include "weighting/parameters.hpp"
+
+// Binds the weighting scheme (set_clause_weighting), then the search's
+// strategies and accelerators (bind_search_strategy). Once per run, after
+// the formula is read and before the first try.
+void set_functions();
+
+// update_clause_weights and the scheme's parameters.
 void set_clause_weighting();
 
-// floor((threshold + 1) * 0.7f) formed exactly: 0.7f is 11744051 / 2^24,
-// just below 0.7, so 210 * 0.7f gives 146, not 147.
-inline int scale_ave_for(int threshold_value) {
-    return static_cast<int>((static_cast<long long>(threshold_value + 1) * 11744051) >> 24);
+// floor((threshold + 1) * q_scale), formed exactly.
+inline int32_t scale_ave_for(int32_t threshold_value) {
+    return static_cast<int32_t>(floor_times(int64_t{threshold_value} + 1, q_fraction));
 }

@@ -1,15 +1,11 @@
 #include "weighting/threshold.hpp"
 
-#include "search/aspiration_tree.hpp"
 #include "search/state.hpp"
 
-int32_t delta_total_weight = 0;
 int32_t threshold = 0;
 int32_t scale_ave = 0;
-float p_scale = 0.3f;
 
 void update_clause_weights_3sat() {
-    aspiration_tree_invalidate(); // every score below changes
     const int32_t u = unsat_stack_fill_pointer;
     for (int32_t i = 0; i < u; ++i) ++clause_weight[unsat_stack[i]];
 

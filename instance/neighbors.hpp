@@ -1,0 +1,8 @@
+// The neighbour relation: for every variable, the other variables that share
+// a clause with it.
+#pragma once
+
+// Builds var_neighbor and var_neighbor_count from the literal lists (through
+// their compact copies, so build_variable_lists() must have run). Returns false
+// when the lists would not fit in memory.
+bool build_neighbor_relation();

@@ -1,0 +1,89 @@
+#include "instance/storage.hpp"
+
+#include <cstdlib>
+
+namespace {
+
+// A variable that occurs nowhere shares these one-entry lists instead of
+// getting blocks of its own, so an announced count costs no memory.
+lit_entry empty_var_list[1] = {{-1, 0, 0}};
+int32_t empty_neighbor_list[1] = {0};
+
+// Clause lists live in chunks that never move once handed out, so the
+// pointers stay valid while the file is still being read. Chunks grow
+// geometrically, which keeps small formulas small and large ones contiguous.
+struct chunk {
+    chunk* next;
+    int64_t capacity;
+    int64_t used;
+    lit_entry entries[1];
+};
+chunk* arena_head = nullptr;
+constexpr int64_t first_chunk_entries = 1 << 12;
+constexpr int64_t max_chunk_entries = 1 << 22;
+
+lit_entry* var_pool = nullptr;
+int32_t* neighbor_pool = nullptr;
+
+chunk* new_chunk(int64_t capacity) {
+    void* raw = std::malloc(sizeof(chunk) + sizeof(lit_entry) * (capacity - 1));
+    if (raw == nullptr) return nullptr;
+    chunk* c = static_cast<chunk*>(raw);
+    c->next = arena_head;
+    c->capacity = capacity;
+    c->used = 0;
+    arena_head = c;
+    return c;
+}
+
+} // namespace
+
+lit_entry* store_clause_block(int32_t entries) {
+    chunk* c = arena_head;
+    if (c == nullptr || c->capacity - c->used < entries) {
+        int64_t capacity = c == nullptr ? first_chunk_entries : c->capacity * 2;
+        if (capacity > max_chunk_entries) capacity = max_chunk_entries;
+        if (capacity < entries) capacity = entries;
+        c = new_chunk(capacity);
+        if (c == nullptr) return nullptr;
+    }
+    lit_entry* block = c->entries + c->used;
+    c->used += entries;
+    return block;
+}
+
+bool store_var_blocks(int64_t total_entries) {
+    if (total_entries > 0) {
+        var_pool = static_cast<lit_entry*>(std::malloc(sizeof(lit_entry) * total_entries));
+        if (var_pool == nullptr) return false;
+    }
+    int64_t offset = 0;
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        if (var_lit_count[v] == 0) {
+            var_lit[v] = empty_var_list;
+        } else {
+            var_lit[v] = var_pool + offset;
+            offset += var_lit_count[v] + 1;
+        }
+    }
+    return true;
+}
+
+int32_t* store_neighbor_block(int64_t total_entries) {
+    neighbor_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total_entries > 0 ? total_entries : 1)));
+    return neighbor_pool;
+}
+
+int32_t* empty_neighbors() { return empty_neighbor_list; }
+
+void release_store_blocks() {
+    while (arena_head != nullptr) {
+        chunk* next = arena_head->next;
+        std::free(arena_head);
+        arena_head = next;
+    }
+    std::free(var_pool);
+    var_pool = nullptr;
+    std::free(neighbor_pool);
+    neighbor_pool = nullptr;
+}

@@ -1,0 +1,17 @@
+// Storage behind the store's lists, for the reader and the builders: clause
+// lists go into an arena whose blocks never move while the file is read, the
+// variable lists into one block laid out from their counts, the neighbour
+// lists into one more.
+#pragma once
+
+#include <cstdint>
+
+#include "instance/store.hpp"
+
+lit_entry* store_clause_block(int32_t entries);       // nullptr when out of memory
+bool store_var_blocks(int64_t total_entries);         // fills var_lit from var_lit_count
+int32_t* store_neighbor_block(int64_t total_entries); // nullptr when out of memory
+int32_t* empty_neighbors();                           // the shared list {0}
+
+// Releases the blocks above; the lists that pointed into them are dangling.
+void release_store_blocks();

@@ -1,0 +1,23 @@
+// The optional accelerators: structures that make a step cheaper on some
+// formulas and change no choice, draw or stack position. choose_accelerators()
+// decides once per run, when the strategies are bound, which ones the run
+// may use; the flips and picks then read only accelerators_on.
+//
+//   neighbor_rows    the flip's neighbour pass over a row of flags per
+//                    variable instead of its list; on for the whole run
+//   candidate_tree   a tree over the candidate set's positions for the
+//                    3-SAT rule's first stage and the flip's clean-up; on
+//                    while the set is large
+//   aspiration_tree  a tree over the unsatisfied-variable set's positions
+//                    for the 3-SAT rule's aspiration stage; on while that
+//                    set is large, and the flip then notes what it changes
+#pragma once
+
+struct accelerator_set {
+    bool neighbor_rows = false;
+    bool candidate_tree = false;
+    bool aspiration_tree = false;
+};
+
+extern accelerator_set accelerators_chosen; // what this run may use
+extern accelerator_set accelerators_on;     // what this step uses; never more than chosen

@@ -1,0 +1,181 @@
+// The pieces both flips are built from, inlined into them: the candidate
+// clean-up, the neighbour pass, the sweeps over a variable's occurrences and
+// the moves in and out of the unsatisfied sets. Only the flips include this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "instance/neighbor_rows.hpp"
+#include "instance/occurrences.hpp"
+#include "search/accelerators.hpp"
+#include "search/state.hpp"
+
+// Bit i set when score[base + i] > 0, for i in 0 .. 3.
+inline unsigned positive_scores(size_t base) {
+#if defined(__SSE2__)
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(score + base));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(s, _mm_setzero_si128()))));
+#else
+    return unsigned{score[base] > 0} | unsigned{score[base + 1] > 0} << 1 | unsigned{score[base + 2] > 0} << 2 |
+           unsigned{score[base + 3] > 0} << 3;
+#endif
+}
+
+// The last two phases of both flips.
+//
+// Clean-up: walks the whole candidate set from the top down and drops every
+// member whose score is not positive, moving the top member into its slot.
+// The moved member came from above, was examined already and is not looked
+// at again. Afterwards every member has a positive score. Written as selects:
+// a member that stays is written back in place.
+inline void clean_goodvar_stack() {
+    int32_t fill = goodvar_stack_fill_pointer;
+    for (int32_t i = fill - 1; i >= 0; --i) {
+        const int32_t x = goodvar_stack[i];
+        const int32_t drop = score[x] <= 0;
+        const int32_t top = goodvar_stack[fill - 1];
+        goodvar_stack[i] = x ^ ((x ^ top) & -drop);
+        already_in_goodvar_stack[x] = 1 - drop;
+        fill -= drop;
+    }
+    goodvar_stack_fill_pointer = fill;
+}
+
+// Neighbour pass: every neighbour of v (ascending) has its configuration
+// changed; those with positive score join the candidate set in that order.
+// With neighbour rows the flags are set a row at a time, and scores are
+// tested sixteen at a time: few variables have a positive score after a flip.
+inline void update_neighbors(int32_t v) {
+    if (!accelerators_on.neighbor_rows) {
+        for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
+            int32_t x = *n;
+            conf_change[x] = true;
+            if (score[x] > 0 && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+        }
+        return;
+    }
+    const bool* __restrict row = neighbor_row(v);
+    bool* __restrict conf = conf_change;
+    const size_t stride = neighbor_row_stride;
+    for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
+    for (size_t base = 0; base < stride; base += 16) { // the stride is a multiple of 16
+        unsigned positive = positive_scores(base) | positive_scores(base + 4) << 4 | positive_scores(base + 8) << 8 |
+                            positive_scores(base + 12) << 12;
+        while (positive != 0) {
+            const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
+            positive &= positive - 1;
+            if (row[x] && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+        }
+    }
+}
+
+// The order in which a flip moves clauses into and out of the unsatisfied
+// sets decides their positions. A variable without repeated entries sweeps
+// its made-true and made-false occurrences separately, so these moves are
+// collected, each kind in ascending clause order, and replayed merged: the
+// order of the variable's own list.
+//
+// Within a sweep the clauses are sorted by their old count into rows. The
+// rows are filled without branches (every occurrence is stored, only the
+// matching row's length grows), so the unpredictable count costs no
+// mispredicted jump per occurrence; each row is then handled in a loop of
+// its own. One array for all rows keeps a single base address in a register.
+enum flip_row { row_left, row_joined, row_a, row_b, row_count };
+extern int32_t flip_rows[row_count][MAX_CLAUSES];
+
+// v's occurrences whose literal the flip to value made true, and those it
+// made false: the two parts of its occurrence list.
+struct flip_sweeps {
+    const uint32_t* made_true_begin;
+    const uint32_t* made_true_end;
+    const uint32_t* made_false_begin;
+    const uint32_t* made_false_end;
+};
+inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
+    if (value) return {occ_begin[v], occ_split[v], occ_split[v], occ_end[v]};
+    return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
+}
+
+// Clause length and variables, known at compile time for uniform formulas
+// (K > 0), where clause c's variables start at c * K in the pool.
+template <int K>
+inline int32_t clause_len(int32_t c) {
+    if constexpr (K > 0)
+        return K;
+    else
+        return clause_lit_count[c];
+}
+template <int K>
+inline const int32_t* vars_of(int32_t c) {
+    if constexpr (K > 0)
+        return clause_var_pool + static_cast<size_t>(c) * K;
+    else
+        return clause_vars[c];
+}
+
+// A variable's count of unsatisfied entries as a clause leaves or joins the
+// unsatisfied set, and its membership with it. Whether the count reaches 0
+// (or leaves it) cannot be predicted, so there is no jump on it: when the
+// variable stays, every store writes back what is there, or into the slot
+// past the top, which nothing reads. Both take and return the fill pointer.
+inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
+    const int32_t gone = --unsat_app_count[x] == 0;
+    const int32_t top = unsatvar_stack[fill - 1];
+    const int32_t last = x ^ ((x ^ top) & -gone);
+    const int32_t pos = index_in_unsatvar_stack[x];
+    unsatvar_stack[pos] = last;
+    index_in_unsatvar_stack[last] = pos;
+    return fill - gone;
+}
+inline int32_t add_unsat_app(int32_t x, int32_t fill) {
+    const int32_t fresh = ++unsat_app_count[x] == 1;
+    const int32_t pos = index_in_unsatvar_stack[x];
+    index_in_unsatvar_stack[x] = pos ^ ((pos ^ fill) & -fresh);
+    unsatvar_stack[fill] = x;
+    return fill + fresh;
+}
+
+template <int K = 0>
+inline void leave_unsat_sets(int32_t c) {
+    pop_unsat_clause(c);
+    const int32_t* vars = vars_of<K>(c);
+    int32_t fill = unsatvar_stack_fill_pointer;
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app(vars[k], fill);
+    unsatvar_stack_fill_pointer = fill;
+}
+
+template <int K = 0>
+inline void join_unsat_sets(int32_t c) {
+    push_unsat_clause(c);
+    const int32_t* vars = vars_of<K>(c);
+    int32_t fill = unsatvar_stack_fill_pointer;
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app(vars[k], fill);
+    unsatvar_stack_fill_pointer = fill;
+}
+
+template <int K>
+inline void replay_unsat_moves(size_t left, size_t joined) {
+    const int32_t* l = flip_rows[row_left];
+    const int32_t* j = flip_rows[row_joined];
+    size_t a = 0, b = 0;
+    while (a < left && b < joined) {
+        if (l[a] < j[b])
+            leave_unsat_sets<K>(l[a++]);
+        else
+            join_unsat_sets<K>(j[b++]);
+    }
+    while (a < left) leave_unsat_sets<K>(l[a++]);
+    while (b < joined) join_unsat_sets<K>(j[b++]);
+}
+
+// Flipping v flips the truth of every one of its entries, whatever the
+// order in which the ordered path handled them (long-clause strategy).
+inline void toggle_true_masks(int32_t v) {
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
+        true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
+}

@@ -1,0 +1,13 @@
+// The 3-SAT rule's order in its first two stages, shared by its walks and
+// the trees that stand in for them.
+#pragma once
+
+#include <cstdint>
+
+#include "search/state.hpp"
+
+// Greater score, then smaller stamp; strict, so on a full tie the earlier
+// position stays.
+inline bool candidate_better(int32_t v, int32_t best) {
+    return score[v] > score[best] || (score[v] == score[best] && time_stamp[v] < time_stamp[best]);
+}
