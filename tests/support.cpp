@@ -105,6 +105,8 @@ run_result run_brennik(const std::vector<std::string>& args) {
 
 std::string bench_dir() { return BRENNIK_BENCH_DIR; }
 
+bool bench_available() { return access((bench_dir() + "/SOURCES.md").c_str(), R_OK) == 0; }
+
 std::string dimacs(int vars, const clause_list& clauses) {
     std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
     for (const auto& c : clauses) {

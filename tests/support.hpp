@@ -27,8 +27,17 @@ struct run_result {
 // Runs the brennik binary with args and no standard input.
 run_result run_brennik(const std::vector<std::string>& args);
 
-// The shared benchmark folder beside the project.
+// The shared benchmark folder (by default beside the project's checkout),
+// and whether it is there: a clone elsewhere has none.
 std::string bench_dir();
+bool bench_available();
+
+// Skips the running test, saying why, when the benchmark folder is absent.
+#define SKIP_WITHOUT_BENCH()                                                                                           \
+    do {                                                                                                               \
+        if (!test_support::bench_available())                                                                          \
+            GTEST_SKIP() << "no shared benchmark folder at " << test_support::bench_dir() << "; skipped";              \
+    } while (0)
 
 using clause_list = std::vector<std::vector<int>>;
 

@@ -1,6 +1,6 @@
-// The command line beyond a plain run: help and version as the single
-// argument, the usage line, and the path "-" for standard input (plain or
-// compressed, through a real pipe).
+// The command line: the seed argument, the argument count, help and version
+// as the single argument, the usage line, and the path "-" for standard
+// input (plain or compressed, through a real pipe).
 #include <gtest/gtest.h>
 
 #include <lzma.h>
@@ -106,10 +106,88 @@ std::string cnfcheck(const std::string& formula_path, const std::string& report)
     return status == 0 ? "" : verdict;
 }
 
+struct temp_cnf {
+    std::string path;
+    explicit temp_cnf(const std::string& text) : path(test_support::temp_file(text)) {}
+    ~temp_cnf() { std::remove(path.c_str()); }
+};
+
+// The value lines of a formula without clauses: the first assignment is
+// the first draws after seeding, one per variable, odd meaning true.
+std::vector<std::string> first_assignment_lines(unsigned seed, int vars) {
+    srandom(seed);
+    std::vector<std::string> lines;
+    std::string line = "v ";
+    for (int i = 1; i <= vars; ++i) {
+        if (rand() % 2 == 0) line += '-';
+        line += std::to_string(i);
+        if (i % 10 == 0) {
+            lines.push_back(line);
+            line = "v ";
+        } else {
+            line += ' ';
+        }
+    }
+    lines.push_back(line + "0");
+    return lines;
+}
+
 // The report without its time line, which varies between runs.
 std::vector<std::string> without_time(std::vector<std::string> lines) {
     std::erase_if(lines, [](const std::string& l) { return l.rfind("c solveTime = ", 0) == 0; });
     return lines;
+}
+
+TEST(CommandLine, SeedIsTheLeadingDecimalInteger) {
+    temp_cnf file("p cnf 25 0\n");
+    struct {
+        std::string arg;
+        int32_t seed;
+    } cases[] = {{"12", 12},
+                 {"12abc", 12},
+                 {" 12", 12},
+                 {"+12", 12},
+                 {"0x1f", 0},
+                 {"-5", -5},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.arg);
+        test_support::run_result r = test_support::run_brennik({file.path, t.arg});
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> expected = {"c this is Brennik", "s SATISFIABLE"};
+        for (const std::string& v : first_assignment_lines(static_cast<unsigned>(t.seed), 25)) expected.push_back(v);
+        expected.push_back("c solveSteps = 0 tries + 0 steps (each try has 2,000,000,000 steps).");
+        ASSERT_EQ(r.lines.size(), expected.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.end() - 1), expected);
+        EXPECT_EQ(r.lines.back().rfind("c solveTime = ", 0), 0u);
+    }
+}
+
+TEST(CommandLine, BadSeedIsRefused) {
+    temp_cnf file("p cnf 3 1\n1 2 3 0\n");
+    for (const std::string arg : {"abc", "99999999999", "2147483648", "-2147483649", "", "-", "+ 1"}) {
+        SCOPED_TRACE(arg);
+        test_support::run_result r = test_support::run_brennik({file.path, arg});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.lines,
+                  (std::vector<std::string>{"c this is Brennik", "error: seed '" + arg +
+                                                                     "' is not a decimal integer in the 32-bit "
+                                                                     "signed range"}));
+    }
+}
+
+TEST(CommandLine, WrongArgumentCountPrintsUsage) {
+    temp_cnf file("p cnf 3 1\n1 2 3 0\n");
+    const std::vector<std::vector<std::string>> argument_lists = {{}, {file.path}, {file.path, "1", "2"}};
+    for (const auto& args : argument_lists) {
+        SCOPED_TRACE(args.size());
+        test_support::run_result r = test_support::run_brennik(args);
+        EXPECT_EQ(r.status, 255);
+        ASSERT_EQ(r.lines.size(), 2u);
+        EXPECT_EQ(r.lines[0], "c this is Brennik");
+        EXPECT_EQ(r.lines[1].rfind("usage: brennik ", 0), 0u) << r.lines[1];
+    }
 }
 
 TEST(CommandLine, HelpPrintsUsageOutputAndExitStatusesWithStatus0) {

@@ -410,11 +410,9 @@ TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
     }
 }
 
-// Known fault of the scanner, kept out of the run until it is fixed (run
-// with --gtest_also_run_disabled_tests): when the data stops right after a
-// sign, scanner_next_int reports "not a number" and the reader describes
-// the end as "byte 0xffffffff", so a read failure there is not named, and a
-// plain file cut after a sign is not called an early end.
+// Data that stops right after a sign: a read failure there is named as one,
+// and a plain file cut after a sign is an early end (the scanner once took
+// both for a stray byte, "byte 0xffffffff").
 TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
     // A '-' as the last byte of the scanner's first 1 MiB of 2, the stream cut off behind it.
     std::string text = "p cnf 2 200000\n";
@@ -469,6 +467,7 @@ TEST(Compressed, EmptyAndHeaderOnlyFiles) {
 // A whole run on a compressed benchmark: the model is checked by the
 // independent checker against the decompressed text.
 TEST(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
+    SKIP_WITHOUT_BENCH();
     const std::string path = test_support::bench_dir() + "/satlib-qg/qg3-08.cnf.xz";
     test_support::run_result r = test_support::run_brennik({path, "1"});
     EXPECT_EQ(r.status, 0);
@@ -516,6 +515,7 @@ std::vector<std::vector<int32_t>> clauses_of(const std::string& text) {
 // and the reader, holds the clauses that the library's one-call decoder and
 // a separate parse find.
 TEST(Compressed, BenchmarkCollectionsReadWhole) {
+    SKIP_WITHOUT_BENCH();
     std::vector<std::string> files;
     for (const char* name :
          {"qg1-07", "qg1-08", "qg2-07", "qg2-08", "qg3-08", "qg4-09", "qg5-11", "qg6-09", "qg7-09", "qg7-13"})

@@ -238,8 +238,8 @@ TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
 }
 
 TEST(EndToEnd, BenchmarkFormulas) {
+    SKIP_WITHOUT_BENCH();
     const std::string bench = test_support::bench_dir();
-    if (access((bench + "/SOURCES.md").c_str(), R_OK) != 0) GTEST_SKIP() << "no benchmark folder at " << bench;
     // Each solves in well under a tenth of a second with these seeds on the
     // glibc generator; other seeds of the bmc file take minutes.
     const std::string k5 = "sat09-random-medium/5sat/unif-k5-r21.3-v90-c1917-";

@@ -26,9 +26,10 @@ struct golden_case {
     std::string formula;
     std::string seed;
     std::string expected_file;
+    bool shared; // one of the shared benchmark formulas
 };
 
-std::vector<golden_case> cases() {
+std::vector<golden_case> cases(bool shared) {
     std::vector<golden_case> all;
     std::ifstream in(golden_dir + "/cases.txt");
     for (std::string line; std::getline(in, line);) {
@@ -36,20 +37,19 @@ std::vector<golden_case> cases() {
         std::istringstream words(line);
         std::string formula, seed;
         words >> formula;
-        std::string path = formula.rfind("bench:", 0) == 0 ? test_support::bench_dir() + "/" + formula.substr(6)
-                                                           : golden_dir + "/" + formula;
+        const bool from_bench = formula.rfind("bench:", 0) == 0;
+        if (from_bench != shared) continue;
+        std::string path = from_bench ? test_support::bench_dir() + "/" + formula.substr(6)
+                                      : golden_dir + "/" + formula;
         std::string base = path.substr(path.rfind('/') + 1);
         base = base.substr(0, base.rfind(".cnf"));
-        while (words >> seed) all.push_back({path, seed, golden_dir + "/expected/" + base + "." + seed + ".out"});
+        while (words >> seed)
+            all.push_back({path, seed, golden_dir + "/expected/" + base + "." + seed + ".out", from_bench});
     }
     return all;
 }
 
-} // namespace
-
-TEST(Golden, EveryPinnedRunRepeatsExactly) {
-    std::vector<golden_case> all = cases();
-    ASSERT_GT(all.size(), 50u);
+void expect_pinned_runs(const std::vector<golden_case>& all) {
     for (const golden_case& g : all) {
         test_support::run_result run = test_support::run_brennik({g.formula, g.seed});
         std::string out;
@@ -58,4 +58,19 @@ TEST(Golden, EveryPinnedRunRepeatsExactly) {
         EXPECT_EQ(run.status, 0) << g.formula << " " << g.seed;
         EXPECT_EQ(out, read_file(g.expected_file)) << g.formula << " seed " << g.seed;
     }
+}
+
+} // namespace
+
+TEST(Golden, ProjectFormulasRepeatExactly) {
+    const std::vector<golden_case> all = cases(false);
+    ASSERT_GT(all.size(), 30u);
+    expect_pinned_runs(all);
+}
+
+TEST(Golden, SharedBenchmarkFormulasRepeatExactly) {
+    SKIP_WITHOUT_BENCH();
+    const std::vector<golden_case> all = cases(true);
+    ASSERT_GT(all.size(), 20u);
+    expect_pinned_runs(all);
 }
