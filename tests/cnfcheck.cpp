@@ -7,14 +7,19 @@
 // exit status 1 and a one-line reason on standard output otherwise.
 //
 // A report is right when it has exactly one "s " line and
-//   "s SATISFIABLE": the "v " lines follow it without a gap, name every
-//     variable 1..n once in ascending order, ten to a line, the last line
-//     ending with 0, in the exact layout the solver writes; and the
-//     assignment satisfies every clause;
-//   "s UNKNOWN": there are no "v " lines;
+//   "s SATISFIABLE": value lines ("v" and a blank) follow it without a gap
+//     and give literals of variables 1..n, none twice, any number to a line
+//     in any order, ended by a 0 (at the end of the last line or alone)
+//     with nothing after it; and every clause holds one of those literals.
+//     Any layout a competition takes passes, so that any solver's report
+//     can be checked; the solver's own layout is held by its printer and
+//     golden tests. A variable left out satisfies no clause: a partial
+//     model passes only when the given literals satisfy every clause, and
+//     the ok line then counts the variables left out;
+//   "s UNKNOWN": there are no value lines;
 //   "s UNSATISFIABLE": the formula holds an empty clause (the only refutation
-//     the solver makes) and there are no "v " lines.
-// Every line begins with "c", "s " or "v ".
+//     the solver makes) and there are no value lines.
+// Every other line begins with "c".
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -117,22 +122,9 @@ formula read_formula_file(const std::string& path) {
     return read_formula(in);
 }
 
-// The value lines for an assignment, exactly as the solver lays them out.
-std::vector<std::string> value_lines(const std::vector<char>& value, long long num_vars) {
-    std::vector<std::string> lines;
-    std::string line = "v ";
-    for (long long i = 1; i <= num_vars; ++i) {
-        if (!value[i]) line += '-';
-        line += std::to_string(i);
-        if (i % 10 == 0) {
-            lines.push_back(line);
-            line = "v ";
-        } else {
-            line += ' ';
-        }
-    }
-    lines.push_back(line + "0");
-    return lines;
+// "v" alone or before a blank; "v1 2 0" is a stray line.
+bool is_value_line(const std::string& line) {
+    return !line.empty() && line[0] == 'v' && (line.size() == 1 || line[1] == ' ' || line[1] == '\t');
 }
 
 } // namespace
@@ -158,7 +150,7 @@ int main(int argc, char** argv) {
         if (line.rfind("s ", 0) == 0) {
             if (status_at >= 0) fail("more than one s line");
             status_at = i;
-        } else if (line.rfind("v ", 0) == 0) {
+        } else if (is_value_line(line)) {
             if (first_v < 0)
                 first_v = i;
             else if (last_v != i - 1)
@@ -185,12 +177,12 @@ int main(int argc, char** argv) {
     if (status != "s SATISFIABLE") fail("unknown status line: " + status);
     if (first_v != status_at + 1) fail("v lines do not follow the s line");
 
-    // Read the literals, then demand the exact layout back.
-    std::vector<char> value(static_cast<size_t>(f.num_vars) + 1, 0);
-    long long expected = 1;
+    // Each variable's value: 0 not given, 1 true, -1 false.
+    std::vector<signed char> value(static_cast<size_t>(f.num_vars) + 1, 0);
+    long long given = 0;
     bool ended = false;
     for (long long i = first_v; i <= last_v; ++i) {
-        std::istringstream words(lines[i].substr(2));
+        std::istringstream words(lines[i].substr(1));
         for (std::string token; words >> token;) {
             long long lit = 0;
             if (!parse_int(token, lit)) fail("v line " + std::to_string(i + 1) + ": not an integer: " + token);
@@ -202,30 +194,27 @@ int main(int argc, char** argv) {
             long long var = lit < 0 ? -lit : lit;
             if (var > f.num_vars)
                 fail("v lines name variable " + token + ", formula has " + std::to_string(f.num_vars));
-            if (var != expected) fail("v lines: expected variable " + std::to_string(expected) + ", got " + token);
-            value[var] = lit > 0;
-            ++expected;
+            if (value[var] != 0)
+                fail("v lines give variable " + std::to_string(var) + " twice" +
+                     (value[var] == (lit > 0 ? 1 : -1) ? "" : ", with both signs"));
+            value[var] = lit > 0 ? 1 : -1;
+            ++given;
         }
     }
     if (!ended) fail("v lines do not end with 0");
-    if (expected != f.num_vars + 1)
-        fail("v lines name " + std::to_string(expected - 1) + " variables, formula has " + std::to_string(f.num_vars));
-    std::vector<std::string> layout = value_lines(value, f.num_vars);
-    if (static_cast<long long>(layout.size()) != last_v - first_v + 1)
-        fail("v lines: " + std::to_string(last_v - first_v + 1) + " lines, expected " + std::to_string(layout.size()));
-    for (size_t k = 0; k < layout.size(); ++k)
-        if (lines[first_v + k] != layout[k])
-            fail("v line " + std::to_string(first_v + k + 1) + " is \"" + lines[first_v + k] + "\", expected \"" +
-                 layout[k] + "\"");
 
     for (size_t c = 0; c < f.ends.size(); ++c) {
         bool sat = false;
         for (size_t k = c == 0 ? 0 : f.ends[c - 1]; k < f.ends[c]; ++k) {
             long long lit = f.lits[k];
-            sat = sat || (lit > 0) == (value[lit < 0 ? -lit : lit] != 0);
+            sat = sat || value[lit < 0 ? -lit : lit] == (lit > 0 ? 1 : -1);
         }
         if (!sat) fail("clause " + std::to_string(c) + " (from 0) is not satisfied");
     }
-    std::printf("ok SATISFIABLE, %zu clauses satisfied\n", f.ends.size());
+    if (given == f.num_vars)
+        std::printf("ok SATISFIABLE, %zu clauses satisfied\n", f.ends.size());
+    else
+        std::printf("ok SATISFIABLE, %zu clauses satisfied, %lld of %lld variables left out\n", f.ends.size(),
+                    f.num_vars - given, f.num_vars);
     return 0;
 }

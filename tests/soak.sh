@@ -53,7 +53,7 @@ soak_one() {
     if [ "$status" -eq 137 ]; then echo "FAIL hung $repeat"; else echo "FAIL crash status $status $repeat"; fi
   elif ! grep -qx 's SATISFIABLE' "$out"; then
     echo "FAIL unsolved $repeat"
-  elif ! "$SOAK_CNFCHECK" "$f" "$out" > /dev/null; then
+  elif ! verdict=$("$SOAK_CNFCHECK" "$f" "$out") || [[ $verdict == *"left out"* ]]; then
     echo "FAIL wrong $repeat"
   else
     echo ok

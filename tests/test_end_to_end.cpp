@@ -56,12 +56,15 @@ command_result run_command(const std::string& command) {
 }
 
 // cnfcheck's verdict on a report; "" when it accepts it, else its reason.
-std::string cnfcheck(const std::string& formula, const std::string& report) {
+// The checker takes a model that leaves out variables no clause needs, as
+// competitions do; ours must name every variable (whole_model).
+std::string cnfcheck(const std::string& formula, const std::string& report, bool whole_model = false) {
     std::string out = temp_file(report, ".out");
     command_result r = run_command(shell_quoted(BRENNIK_CNFCHECK) + " " + shell_quoted(formula) + " " +
                                    shell_quoted(out) + " 2>&1");
     unlink(out.c_str());
-    if (r.status == 0 && r.out.rfind("ok ", 0) == 0) return "";
+    if (r.status == 0 && r.out.rfind("ok ", 0) == 0 && !(whole_model && r.out.find("left out") != std::string::npos))
+        return "";
     return "status " + std::to_string(r.status) + ": " + r.out;
 }
 
@@ -137,7 +140,7 @@ void expect_solved(const std::string& formula, int seed) {
     SCOPED_TRACE(formula + " seed " + std::to_string(seed));
     run_result r = run_brennik({formula, std::to_string(seed)});
     expect_sat_report(r, announced_vars(formula));
-    EXPECT_EQ(cnfcheck(formula, r.out), "");
+    EXPECT_EQ(cnfcheck(formula, r.out, true), "");
 }
 
 // Everything but the time line, which measures the machine.
@@ -156,24 +159,39 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
     const std::string v1 = "v 1 2 3 4 5 6 7 8 9 10\n", v2 = "v 11 -12 0\n";
     const std::string head = "c this is Brennik\ns SATISFIABLE\n";
     const std::string tail = "c solveSteps = 0 tries + 3 steps (each try has 2,000,000,000 steps).\nc solveTime = 0\n";
-    EXPECT_EQ(cnfcheck(formula, head + v1 + v2 + tail), "");
-    EXPECT_EQ(cnfcheck(formula, "c this is Brennik\ns UNKNOWN\n"), "");
 
-    struct wrong {
+    // Any layout a competition takes: the solver's ten to a line or any
+    // other count, any order, the 0 alone or not, extra blanks; and a
+    // variable may be left out when the clauses hold without it.
+    struct report_case {
         const char* what;
         std::string report;
-    } cases[] = {
+    };
+    const report_case right[] = {
+        {"ten to a line", head + v1 + v2 + tail},
+        {"three to a line", head + "v 1 2 3\nv 4 5 6\nv 7 8 9\nv 10 11 -12 0\n" + tail},
+        {"all on one line", head + "v 1 2 3 4 5 6 7 8 9 10 11 -12 0\n" + tail},
+        {"0 on its own line", head + v1 + "v 11 -12\nv 0\n" + tail},
+        {"extra blanks", head + "v  1 2 3 4 5 6 7 8 9 10 \nv\t11   -12  0  \n" + tail},
+        {"descending", head + "v -12 11 10 9 8 7 6 5 4 3 2 1 0\n" + tail},
+        {"variable no clause needs left out", head + v1 + "v -12 0\n" + tail},
+        {"unknown", "c this is Brennik\ns UNKNOWN\n"},
+    };
+    for (const report_case& c : right) EXPECT_EQ(cnfcheck(formula, c.report), "") << c.what;
+
+    const report_case wrong[] = {
         {"falsified clause", head + v1 + "v 11 12 0\n" + tail},
         {"falsified first clause", head + "v -1 2 3 4 5 6 7 8 9 10\n" + v2 + tail},
-        {"variable missing", head + v1 + "v -12 0\n" + tail},
+        {"variable a clause needs left out", head + v1 + "v 11 0\n" + tail},
         {"variable beyond the formula", head + v1 + "v 11 -12 13 0\n" + tail},
+        {"negative variable beyond the formula", head + v1 + "v 11 -12 -13 0\n" + tail},
         {"variable twice", head + v1 + "v 11 11 -12 0\n" + tail},
-        {"descending", head + v1 + "v -12 11 0\n" + tail},
+        {"variable with both signs", head + v1 + "v 11 -12 -11 0\n" + tail},
+        {"not a number", head + v1 + "v 11 -12x 0\n" + tail},
         {"no closing 0", head + v1 + "v 11 -12\n" + tail},
         {"literal after 0", head + v1 + "v 11 -12 0 5\n" + tail},
-        {"blank before line break", head + "v 1 2 3 4 5 6 7 8 9 10 \n" + v2 + tail},
-        {"eleven on a line", head + "v 1 2 3 4 5 6 7 8 9 10 11\nv -12 0\n" + tail},
-        {"all on one line", head + "v 1 2 3 4 5 6 7 8 9 10 11 -12 0\n" + tail},
+        {"value line after 0", head + v1 + "v 11 -12 0\nv 0\n" + tail},
+        {"no blank after v", head + "v1 2 3 4 5 6 7 8 9 10\n" + v2 + tail},
         {"no value lines", head + tail},
         {"gap in value lines", head + v1 + "c x\n" + v2 + tail},
         {"value lines before status", "c this is Brennik\n" + v1 + v2 + "s SATISFIABLE\n" + tail},
@@ -185,7 +203,7 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
         {"stray line", head + v1 + v2 + "Sorry, something is wrong.\n"},
         {"empty output", ""},
     };
-    for (const wrong& c : cases) EXPECT_NE(cnfcheck(formula, c.report), "") << c.what;
+    for (const report_case& c : wrong) EXPECT_NE(cnfcheck(formula, c.report), "") << c.what;
 
     // Exactly the announced clauses count: a file cut short is refused, and a
     // clause behind the announced ones is never read.
@@ -218,6 +236,8 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
     command_result refused = piped(head + v1 + "v 11 12 0\n" + tail);
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "cnfcheck: clause 2 (from 0) is not satisfied\n");
+    EXPECT_EQ(piped(head + v1 + "v -12 0\n" + tail).out,
+              "ok SATISFIABLE, 3 clauses satisfied, 1 of 12 variables left out\n");
 }
 
 TEST(EndToEnd, BundledExamplesOfEveryClass) {
@@ -313,7 +333,7 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
         for (int seed : seeds({1, 9})) {
             run_result r = run_brennik({path, std::to_string(seed)});
             EXPECT_EQ(expect_sat_report(r, announced_vars(path)), std::make_pair(0L, 0L));
-            EXPECT_EQ(cnfcheck(path, r.out), "");
+            EXPECT_EQ(cnfcheck(path, r.out, true), "");
         }
         unlink(path.c_str());
     }
