@@ -29,7 +29,8 @@ drop_time() { grep -v '^c solveTime = '; }
 # A stand-in solver. It logs its pid. On formulas named hang* it computes
 # forever. In a race, seeds 1 and 2 use up their limits at once, seed 3 is
 # the real solver and later seeds wait until stopped, answering a signal as
-# the solver does. Otherwise it is the real solver.
+# the solver does; one that is never stopped logs its pid in overslept.
+# Otherwise it is the real solver.
 cat >stub <<EOF
 #!/usr/bin/env bash
 echo \$\$ >>"$tmp/calls"
@@ -41,34 +42,50 @@ esac
 echo "c this is Brennik"
 sleep 60 & nap=\$!
 trap 'kill \$nap; echo "c interrupted"; echo "s UNKNOWN"; trap - TERM INT; kill -TERM \$\$' TERM INT
-wait
+wait \$nap && echo \$\$ >>"$tmp/overslept"
 EOF
 chmod +x stub
 
-# Waits up to 5 s until no pid logged in calls is alive.
-all_stopped() {
-  local i p alive
-  for i in $(seq 50); do
-    alive=0
-    for p in $(cat calls 2>/dev/null); do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive = 0 ] && return 0
+# Polls until the command succeeds; fails if it still does not after 30 s.
+# A loaded machine may take seconds to start or stop a run, so no check
+# here holds a run to a fixed time.
+eventually() {
+  local deadline=$((SECONDS + 30))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
     sleep 0.1
   done
-  return 1
 }
+# A zombie counts as stopped: it has ended, only nobody has reaped it yet.
+none_alive() {
+  local p stat
+  for p in $(cat calls 2>/dev/null); do
+    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ] || return 1
+  done
+}
+all_stopped() { eventually none_alive; }
+started() { [ "$(cat calls 2>/dev/null | wc -l)" -ge "$1" ]; }
 
 # Runs the command in a process group of its own, sends the group SIGINT (as
-# Ctrl-C does) once four runs have started, and sets st to its status.
+# Ctrl-C does) once four runs have started, and sets st to its status, or to
+# "never four runs" when they did not start. The command gets SIGINT's
+# default handling back, as a terminal's foreground job has it, even when
+# this test was started in the background and inherited it ignored.
 interrupt_when_four_run() {
-  local i pid
+  local pid four=yes
   rm -f calls
   set -m
-  "$@" &
+  python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' "$@" &
   pid=$!
   set +m
-  for i in $(seq 100); do [ "$(wc -l 2>/dev/null <calls || echo 0)" -ge 4 ] && break; sleep 0.05; done
+  eventually started 4 || four=no
   kill -INT -- -"$pid"
   wait "$pid"; st=$?
+  [ $four = yes ] || st='never four runs'
 }
 
 # Portfolio: the winner is a checked model, and its seed repeats the run.
@@ -108,19 +125,18 @@ seed=$(sed -n '1s/^c portfolio: seed \([0-9]*\) ended the race (brennik missing.
 
 # Losers are stopped and leave no trace: seeds 1 and 2 give up, 3 wins, the
 # rest would run for a minute.
-rm -f calls
-start=$SECONDS
+rm -f calls overslept
 STUB_RACE=race BRENNIK=$tmp/stub "$portfolio" planted.cnf -j 6 --seeds 1..30 >out; st=$?
 [ $st = 0 ] || fail "race: status $st"
-[ $((SECONDS - start)) -lt 20 ] || fail "race: the losers were not stopped"
 { echo "c portfolio: seed 3 won (brennik planted.cnf 3 reproduces this run)"
   "$brennik" planted.cnf 3; } | drop_time >expected
 drop_time <out | cmp -s - expected || { fail "race: output differs"; diff expected out | head; }
 all_stopped || fail "race: runs still alive after the winner"
+[ ! -e overslept ] || fail "race: the losers were not stopped"
 
 # Ctrl-C (SIGINT to the whole foreground group) stops every run.
 interrupt_when_four_run env STUB_RACE=race BRENNIK="$tmp/stub" "$portfolio" planted.cnf -j 4 --seeds 4..100 >out 2>err
-[ $st = 130 ] || fail "Ctrl-C: status $st, not death by SIGINT"
+[ "$st" = 130 ] || fail "Ctrl-C: status $st, not death by SIGINT"
 printf 'c portfolio: interrupted\ns UNKNOWN\n' | cmp -s - out || fail "Ctrl-C: output $(cat out)"
 all_stopped || fail "Ctrl-C: runs still alive"
 
@@ -148,7 +164,8 @@ for r in rows:
     assert int(r["max_rss_kib"]) > 0, r
     if "hang" in r["formula"]:
         assert r["status"] == "TIMEOUT" and r["tries"] == r["steps"] == "", r
-        assert float(r["cpu_seconds"]) >= 2, r
+        # Over the CPU limit, or starved of CPU past the wall-clock backstop.
+        assert float(r["cpu_seconds"]) >= 2 or float(r["wall_seconds"]) >= 2 * 2 + 10, r
         continue
     assert r["status"] == "SAT", r
     if r["seed"] != "1":
@@ -182,7 +199,7 @@ run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was ac
 
 # An interrupted experiment records no row for the runs it stopped.
 interrupt_when_four_run env BRENNIK="$tmp/stub" "$experiment" sets/slow -s 1..4 -t 60 -o stopped -j 4 >/dev/null 2>err
-[ $st = 130 ] || fail "interrupted experiment: status $st"
+[ "$st" = 130 ] || fail "interrupted experiment: status $st"
 [ "$(wc -l <stopped/runs.csv)" = 1 ] || fail "interrupted experiment: $(cat stopped/runs.csv)"
 all_stopped || fail "interrupted experiment: runs still alive"
 
