@@ -6,11 +6,18 @@
 # the whole run's time and the peak resident memory of each. The files
 # (about 250 MB) are removed at the end.
 #
-#   bench/capacity.sh [BUILD_DIR]     (default build/release; needs brennik,
-#                                      brennik-gen and tests/cnfcheck built there)
+#   bench/capacity.sh [BUILD_DIR]     (default build/release of this project;
+#                                      needs brennik, brennik-gen and
+#                                      tests/cnfcheck, so a build with the tests)
+#
+#   SOLVE_LIMIT=SECONDS bounds the search (default 900).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build/release}
+case ${1:-} in
+  -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+  -*) sed -n '2,13p' "$0" >&2; exit 2 ;;
+esac
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
 brennik=$build/brennik gen=$build/brennik-gen cnfcheck=$build/tests/cnfcheck
 for tool in "$brennik" "$gen" "$cnfcheck"; do
   [ -x "$tool" ] || { echo "missing $tool (build the project first)" >&2; exit 2; }

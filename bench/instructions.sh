@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Instructions per flip of each strategy, counted by callgrind (a count, so
-# it does not depend on the machine's load): bench/fixed_steps runs exactly
-# STEPS steps of a formula and seed, and only its step loop is counted.
+# it does not depend on the machine's load): BUILD_DIR/bench/fixed_steps runs
+# exactly STEPS steps of a formula and seed, and only its step loop is counted.
 #
 #   bench/instructions.sh [-f FILES] [-s SEED] [-c] [-l] [BUILD_DIR]
 #
@@ -24,15 +24,18 @@ while getopts "f:s:clh" opt; do
         s) seed=$OPTARG ;;
         c) cache=yes ;;
         l) large=yes ;;
-        *) sed -n '2,16p' "$0"; exit 2 ;;
+        h) sed -n '2,16p' "$0"; exit 0 ;;
+        *) sed -n '2,16p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
+[[ $files =~ ^[1-9][0-9]*$ ]] || { echo "-f needs a positive count, not '$files'" >&2; exit 2; }
 build=$(realpath "${1:-$root/build/bench}")
 driver=$build/bench/fixed_steps
 [[ -x $driver ]] || { echo "no $driver (configure with -DBRENNIK_BENCH=ON)" >&2; exit 2; }
 command -v valgrind > /dev/null || { echo "valgrind is needed" >&2; exit 2; }
 sets=$root/../shared/bench/sat09-random-medium
+[[ -d $sets ]] || { echo "no benchmark sets at $sets" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -63,7 +66,8 @@ report() { # label nfiles steps ir d1 ll
 
 for set_steps in "3sat 300000" "5sat 200000" "7sat 50000"; do
     read -r set steps <<<"$set_steps"
-    mapfile -t all < <(ls "$sets/$set"/*.cnf | sort -V)
+    mapfile -t all < <(ls "$sets/$set"/*.cnf 2>/dev/null | sort -V)
+    (( ${#all[@]} > 0 )) || { echo "no formulas in $sets/$set" >&2; exit 2; }
     ir=0 d1=0 ll=0 n=0
     for ((i = 0; i < files; i++)); do
         f=${all[(i * (${#all[@]} - 1)) / (files > 1 ? files - 1 : 1)]}

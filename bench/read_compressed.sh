@@ -26,7 +26,8 @@ while getopts "c:r:h" opt; do
     case $opt in
         c) clauses=$OPTARG ;;
         r) repeat=$OPTARG ;;
-        *) sed -n '2,20p' "$0"; exit 2 ;;
+        h) sed -n '2,20p' "$0"; exit 0 ;;
+        *) sed -n '2,20p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))

@@ -28,7 +28,8 @@ while getopts "n:s:j:t:o:h" opt; do
         j) jobs=$OPTARG ;;
         t) limit=$OPTARG ;;
         o) keep=$OPTARG ;;
-        *) sed -n '2,17p' "$0"; exit 2 ;;
+        h) sed -n '2,19p' "$0"; exit 0 ;;
+        *) sed -n '2,19p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))

@@ -28,7 +28,8 @@ while getopts "n:s:j:t:ph" opt; do
         j) jobs=$OPTARG ;;
         t) limit=$OPTARG ;;
         p) kind=planted ;;
-        *) sed -n '2,19p' "$0"; exit 2 ;;
+        h) sed -n '2,19p' "$0"; exit 0 ;;
+        *) sed -n '2,19p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
