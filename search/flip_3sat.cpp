@@ -117,9 +117,9 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 
 // The score of v itself is overridden by -old: for a clause holding v once,
 // v's share of make minus break only changes sign.
-void flip_3SAT(int32_t v) {
-    const bool noting = accelerators_on.aspiration_tree;
-    if (noting) aspiration_tree_note_before_flip(v);
+namespace {
+
+void flip_3SAT_plain(int32_t v) {
     const int32_t old = score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
@@ -135,9 +135,20 @@ void flip_3SAT(int32_t v) {
     if (accelerators_on.candidate_tree) {
         candidate_tree_clean(v);
         candidate_tree_update_neighbors(v);
-    } else {
-        clean_goodvar_stack();
-        update_neighbors(v);
+        return;
     }
-    if (noting) aspiration_tree_note_after_flip(v);
+    clean_goodvar_stack();
+    update_neighbors(v);
+}
+
+} // namespace
+
+void flip_3SAT(int32_t v) {
+    if (!accelerators_on.aspiration_tree) {
+        flip_3SAT_plain(v);
+        return;
+    }
+    aspiration_tree_note_before_flip(v);
+    flip_3SAT_plain(v);
+    aspiration_tree_note_after_flip(v);
 }
