@@ -33,6 +33,52 @@ struct problem_counts {
     int64_t clauses = 0;
 };
 
+// What strict reading takes: "p", "cnf" and two non-negative decimal counts,
+// blanks between and around them, nothing else.
+bool well_formed_problem_line(const std::string& line) {
+    size_t i = 0, n = line.size();
+    auto token = [&] {
+        while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
+        size_t start = i;
+        while (i < n && !is_blank(static_cast<unsigned char>(line[i]))) ++i;
+        return line.substr(start, i - start);
+    };
+    auto count = [](const std::string& t) {
+        return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (token() != "p" || token() != "cnf" || !count(token()) || !count(token())) return false;
+    return token().empty();
+}
+
+// The line of the first thing after the announced clauses that is neither a
+// blank, nor a comment line, nor the SATLIB trailer (a line "%", then a line
+// "0"); 0 when there is none. The rest of the file is read to its end.
+int64_t first_line_past_clauses(scanner& s) {
+    bool after_percent = false;
+    for (;;) {
+        int c = scanner_peek(s);
+        if (c < 0) return 0;
+        if (is_blank(c)) {
+            scanner_skip_byte(s);
+            continue;
+        }
+        const int64_t line = s.line;
+        if (!s.line_start) return line; // behind the last clause on its line
+        if (c == 'c') {
+            scanner_skip_line(s);
+            continue;
+        }
+        if (c != '%' && !(c == '0' && after_percent)) return line;
+        after_percent = c == '%';
+        scanner_skip_byte(s);
+        s.line_start = false;
+        for (c = scanner_peek(s); c >= 0 && c != '\n'; c = scanner_peek(s)) {
+            if (!is_blank(c)) return line;
+            scanner_skip_byte(s);
+        }
+    }
+}
+
 problem_counts parse_problem_line(const std::string& line) {
     problem_counts counts;
     size_t i = 0, n = line.size();
@@ -81,7 +127,8 @@ read_status fail(std::string& message, std::string text) {
 
 namespace {
 
-read_status read_whole_formula(input_source& src, const char* name, std::string& message) {
+read_status read_whole_formula(input_source& src, const char* name, std::string& message, const read_options& options,
+                               std::string* warning) {
     scanner s;
     scanner_open(s, &src);
     struct closer {
@@ -109,6 +156,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     scanner_take_line(s, line);
     if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
     problem_counts counts = parse_problem_line(line);
+    const bool problem_line_ok = well_formed_problem_line(line);
 
     if (counts.vars > max_accepted_vars || counts.clauses > max_accepted_clauses) {
         message = capacity_message;
@@ -116,6 +164,8 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     }
     if (counts.vars < 0 || counts.clauses < 0)
         return fail(message, where(name, problem_line) + "negative count in the problem line");
+    if (!problem_line_ok && options.strict)
+        return fail(message, where(name, problem_line) + "problem line is not 'p cnf VARIABLES CLAUSES'");
     num_vars = static_cast<int32_t>(counts.vars);
     num_clauses = static_cast<int32_t>(counts.clauses);
 
@@ -171,7 +221,25 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             first_empty_clause_line = s.line;
         }
     }
-    // Whatever follows the last announced clause is never read.
+    // What follows the last announced clause is not part of the formula; it
+    // is looked at only to say that it is there.
+    const int64_t past = first_line_past_clauses(s);
+    if (options.strict) {
+        if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+        if (past > 0)
+            return fail(message,
+                        where(name, past) + "clause past the " + std::to_string(num_clauses) + " announced clauses");
+    }
+    if (warning != nullptr) {
+        warning->clear();
+        const std::string at = std::string("brennik: warning: ") + name + ":";
+        if (!problem_line_ok)
+            *warning = at + std::to_string(problem_line) + ": problem line is not 'p cnf VARIABLES CLAUSES'; read as " +
+                       std::to_string(num_vars) + " variables and " + std::to_string(num_clauses) + " clauses";
+        else if (past > 0)
+            *warning = at + std::to_string(past) + ": the file goes on after the " + std::to_string(num_clauses) +
+                       " announced clauses; the rest is not part of the formula";
+    }
 
     if (!build_variable_lists() || !build_neighbor_relation())
         return fail(message, std::string("error: ") + name + ": out of memory");
@@ -187,9 +255,10 @@ void free_memory() {
     free_neighbor_rows();
 }
 
-read_status read_formula(input_source& src, const char* name, std::string& message) {
+read_status read_formula(input_source& src, const char* name, std::string& message, const read_options& options,
+                         std::string* warning) {
     try {
-        return read_whole_formula(src, name, message);
+        return read_whole_formula(src, name, message, options, warning);
     } catch (const std::bad_alloc&) {
         // Only the standard library's own growth can throw here, for a
         // problem line of gigabytes, say; the lists report their own failures.
@@ -199,11 +268,13 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
     }
 }
 
-bool build_instance(const char* path) {
+bool build_instance(const char* path) { return build_instance(path, read_options{}, nullptr); }
+
+bool build_instance(const char* path, const read_options& options, std::string* warning) {
     input_source src;
     if (!open_source(src, path)) return false;
     std::string message;
-    read_status status = read_formula(src, path, message);
+    read_status status = read_formula(src, path, message, options, warning);
     close_source(src);
     if (status != read_status::ok) {
         std::printf("%s\n", message.c_str());

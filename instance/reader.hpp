@@ -14,14 +14,27 @@ extern int64_t first_empty_clause_line; // the line that ends it
 
 enum class read_status { ok, over_capacity, malformed };
 
+// The reading takes what the algorithm defines: a problem line read as
+// "%s %s %d %d" would, exactly the announced clauses, anything after them
+// ignored. strict refuses a problem line that is not "p cnf V C" and
+// anything but comments and a SATLIB trailer ("%" then "0") after the
+// announced clauses.
+struct read_options {
+    bool strict = false;
+};
+
 // Reads a whole formula from src into the store. name is what messages call
 // the file. On failure the store's lists are released and message holds the
-// one line to print; nothing is printed here.
-read_status read_formula(input_source& src, const char* name, std::string& message);
+// one line to print; nothing is printed here. Where the file holds what the
+// reading lets pass (without strict), warning (if given) gets one line that
+// says so, else it is left empty.
+read_status read_formula(input_source& src, const char* name, std::string& message, const read_options& options = {},
+                         std::string* warning = nullptr);
 
 // Returns false when path cannot be opened. On any other failure it prints
 // the reason and ends the process with status 255.
 bool build_instance(const char* path);
+bool build_instance(const char* path, const read_options& options, std::string* warning);
 
 // Releases every list block of the current instance (clause, variable and
 // neighbour lists, their compact copies, the neighbour rows). Counts and

@@ -60,13 +60,14 @@ int64_t trickle_read(input_source* self, char* buf, int64_t n) {
 }
 
 read_status load_trickled(const std::string& text, size_t chunk, std::string& message,
-                          size_t fail_at = std::string::npos) {
+                          size_t fail_at = std::string::npos, const read_options& options = {},
+                          std::string* warning = nullptr) {
     free_memory();
     trickle t{text, chunk, fail_at};
     input_source src;
     src.read = trickle_read;
     src.state = &t;
-    return read_formula(src, "test.cnf", message);
+    return read_formula(src, "test.cnf", message, options, warning);
 }
 
 struct temp_cnf {
@@ -234,6 +235,50 @@ TEST(Reader, ReadFailureIsReportedWherever) {
     }
     std::string message;
     EXPECT_EQ(load_trickled(text, 1, message, last_zero + 1), read_status::ok) << message;
+}
+
+// What follows the announced clauses is looked at to the end of the file,
+// across every boundary between reads; strict reading refuses it, a failing
+// read there included, and otherwise it is only a warning.
+TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
+    const std::string past =
+        "test.cnf:6: the file goes on after the 2 announced clauses; the rest is not part of the formula";
+    struct tail_case {
+        std::string tail;
+        std::string warning; // "" for none
+    };
+    const tail_case cases[] = {
+        {"", ""},
+        {"%\n0\n\n", ""},
+        {"c end\n  \t\nc more\n", ""},
+        {"\n\n3 0\n", past},
+        {"c x\n%\n0\n1 0\n",
+         "test.cnf:7: the file goes on after the 2 announced clauses; the rest is not part of the formula"},
+        {"%\n%\n0 0\n",
+         "test.cnf:6: the file goes on after the 2 announced clauses; the rest is not part of the formula"},
+        {"\n\nx\n", past},
+    };
+    for (const tail_case& c : cases) {
+        const std::string text = "p cnf 3 2\n1 2 0\n3 0\n" + c.tail;
+        SCOPED_TRACE(replace_all(text, "\n", "\\n"));
+        for (size_t chunk : {size_t{1}, size_t{1} << 20}) {
+            std::string message, warning = "stale";
+            ASSERT_EQ(load_trickled(text, chunk, message, std::string::npos, {}, &warning), read_status::ok);
+            EXPECT_EQ(warning, c.warning.empty() ? "" : "brennik: warning: " + c.warning);
+            const read_status strict = load_trickled(text, chunk, message, std::string::npos, {true});
+            if (c.warning.empty()) {
+                EXPECT_EQ(strict, read_status::ok) << message;
+            } else {
+                EXPECT_EQ(strict, read_status::malformed);
+                EXPECT_EQ(message, "error: " + c.warning.substr(0, c.warning.find(": the file")) +
+                                       ": clause past the 2 announced clauses");
+            }
+        }
+    }
+    const std::string text = "p cnf 3 2\n1 2 0\n3 0\nc trailing\n";
+    std::string message;
+    EXPECT_EQ(load_trickled(text, 1, message, text.size() - 3, {true}), read_status::malformed);
+    EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
 }
 
 TEST(Reader, CapacityBoundsInProcess) {
