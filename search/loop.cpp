@@ -1,5 +1,7 @@
 #include "search/loop.hpp"
 
+#include <algorithm>
+
 #include "instance/neighbor_rows.hpp"
 #include "instance/store.hpp"
 #include "search/accelerators.hpp"
@@ -83,16 +85,46 @@ void check_or_stop() {
 } // namespace
 #endif
 
-void local_search(int32_t max_steps) {
-    step = 0;
-    if (max_steps <= 0) return;
+volatile std::sig_atomic_t step_budget = 0;
+bool (*search_poll)() = nullptr;
+bool search_stopped = false;
+bool track_fewest = false;
+int32_t fewest_unsat = 0;
+
+namespace {
+
+template <bool Track>
+void run_try(int32_t max_steps) {
     while (unsat_stack_fill_pointer != 0) {
         int32_t v = pick_var();
         flip(v);
         time_stamp[v] = step; // after the flip: the flip still sees the old stamp
+        if constexpr (Track) fewest_unsat = std::min(fewest_unsat, unsat_stack_fill_pointer);
 #ifdef BRENNIK_CHECK
         if (step % BRENNIK_CHECK_INTERVAL == 0) check_or_stop();
 #endif
-        if (++step >= max_steps) return;
+        if (++step >= step_budget) [[unlikely]] {
+            if (step >= max_steps) return;
+            step_budget = max_steps;
+            // A step that satisfied the formula ends the try as solved.
+            if (unsat_stack_fill_pointer != 0 && search_poll != nullptr && search_poll()) {
+                search_stopped = true;
+                return;
+            }
+        }
     }
+}
+
+} // namespace
+
+void local_search(int32_t max_steps) {
+    step = 0;
+    search_stopped = false;
+    fewest_unsat = unsat_stack_fill_pointer;
+    if (max_steps <= 0) return;
+    step_budget = max_steps;
+    if (track_fewest)
+        run_try<true>(max_steps);
+    else
+        run_try<false>(max_steps);
 }

@@ -2,6 +2,7 @@
 // class, and the search loop of one try.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "search/slots.hpp"
@@ -18,3 +19,19 @@ void choose_accelerators();
 // One try from the state init() built: pick, flip, stamp, count, until no
 // clause is unsatisfied or max_steps steps are made.
 void local_search(int32_t max_steps);
+
+// Looking up from a try without a look at every step. The loop compares the
+// step count with step_budget, which local_search sets to its step limit;
+// whoever lowers it (a timer's signal handler, say) has the loop call
+// search_poll at the next step, after the budget is put back. search_poll
+// returns true to end the try there (search_stopped tells); it must not
+// change the search. Without a poll routine, nothing is called.
+extern volatile std::sig_atomic_t step_budget;
+extern bool (*search_poll)();
+extern bool search_stopped;
+
+// The fewest unsatisfied clauses seen so far in the current try (its start
+// included), kept only while track_fewest is set: the loop that keeps it is
+// chosen once per try, so that the plain loop pays nothing.
+extern bool track_fewest;
+extern int32_t fewest_unsat;
