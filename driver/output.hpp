@@ -10,3 +10,10 @@ inline void emit(std::string_view line) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+// -q: no comment lines at all; the status and value lines stay.
+inline bool comments_off = false;
+
+inline void emit_comment(std::string_view line) {
+    if (!comments_off) emit(line);
+}

@@ -1,15 +1,20 @@
 #include "driver/run.hpp"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include "driver/options.hpp"
 #include "driver/output.hpp"
 #include "driver/signals.hpp"
 #include "driver/solution.hpp"
+#include "driver/ticker.hpp"
 #include "driver/usage.hpp"
 #include "instance/reader.hpp"
 #include "search/loop.hpp"
@@ -36,15 +41,29 @@ bool parse_seed(const char* text, int32_t& seed) {
     return true;
 }
 
+int64_t total_flips = 0;
+int64_t tries_made = 0;
+
 int32_t run_tries(int32_t tries_limit, int32_t flips_limit) {
     int32_t i = 0;
+    total_flips = 0;
+    tries_made = 0;
+    search_stopped = false;
     for (; i <= tries_limit; ++i) {
+        // A limit may have passed before the try (while reading, or in init).
+        if (search_poll != nullptr && search_poll()) {
+            search_stopped = true;
+            step = 0;
+            break;
+        }
         signal_try = i;
         run_phase = phase_init;
         init();
+        ++tries_made;
         run_phase = phase_searching;
         local_search(flips_limit);
-        if (unsat_stack_fill_pointer == 0) break;
+        total_flips += step;
+        if (unsat_stack_fill_pointer == 0 || search_stopped) break;
     }
     return i;
 }
@@ -55,76 +74,206 @@ double solve_seconds(const tms& start, const tms& end) {
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+namespace {
+
+std::string with_commas(int64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string decimal(double x) {
+    std::ostringstream text;
+    text << x;
+    return text.str();
+}
+
+// What the limits and the progress lines need while the search runs.
+struct run_watch {
+    tms start{};
+    double time_limit = 0; // 0: none
+    bool progress = false;
+    double searching_since = 0;
+    double next_progress = 1;
+    bool time_up = false;
+    int32_t current_try = 0;
+};
+run_watch watch;
+
+double cpu_seconds() {
+    tms now;
+    times(&now);
+    return solve_seconds(watch.start, now);
+}
+
+// Called at the ticker's ticks and before each try.
+bool poll_limits() {
+    const double now = cpu_seconds();
+    if (watch.time_limit > 0 && now >= watch.time_limit) {
+        watch.time_up = true;
+        return true;
+    }
+    if (watch.progress && now >= watch.next_progress) {
+        watch.next_progress = std::floor(now) + 1;
+        const double searched = now - watch.searching_since;
+        const int64_t flips = total_flips + (run_phase == phase_searching ? step : 0);
+        emit_comment("c progress: try " + std::to_string(signal_try) + ", " + std::to_string(step) + " steps, " +
+                     std::to_string(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0) +
+                     " flips per second, " + std::to_string(unsat_stack_fill_pointer) + " unsatisfied, fewest " +
+                     std::to_string(fewest_unsat) + " in this try");
+    }
+    return false;
+}
+
+} // namespace
+
 void report(int32_t tries, double seconds) {
+    run_options defaults;
+    report(tries, seconds, defaults);
+}
+
+int report(int32_t tries, double seconds, const run_options& options) {
+    if (search_stopped && watch.time_up) {
+        emit_comment("c time limit of " + decimal(options.time_limit) + " s reached after " + std::to_string(tries) +
+                     " tries + " + std::to_string(step) + " steps");
+        emit("s UNKNOWN");
+        return 0;
+    }
     if (unsat_stack_fill_pointer != 0) {
         emit("s UNKNOWN");
-        return;
+        return 0;
     }
     if (verify_sol() != 1) {
         emit("Sorry, something is wrong.");
-        return;
+        return 0;
     }
     emit("s SATISFIABLE");
-    print_solution();
-    emit("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) +
-         " steps (each try has 2,000,000,000 steps).");
+    if (options.witness) print_solution();
+    emit_comment("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) +
+                 " steps (each try has " + with_commas(options.steps) + " steps).");
     std::ostringstream time_line;
     time_line << "c solveTime = " << seconds;
-    emit(time_line.str());
+    emit_comment(time_line.str());
+    return options.exit_codes ? 10 : 0;
 }
+
+namespace {
+
+// Peak resident memory of this program in KiB. The kernel's own count
+// (getrusage) survives exec, so under a wrapper that forked a large process
+// it would report the wrapper's memory; VmHWM starts with this program.
+int64_t peak_memory_kib() {
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long long kib = -1;
+        while (std::fgets(line, sizeof line, f) != nullptr)
+            if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+        std::fclose(f);
+        if (kib >= 0) return kib;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// -v: what the run took, after the report.
+void print_statistics(double read_seconds, double total_seconds, int64_t tries) {
+    const double search_seconds = total_seconds - read_seconds;
+    emit_comment("c readTime = " + decimal(read_seconds));
+    emit_comment("c searchTime = " + decimal(search_seconds));
+    emit_comment("c tries = " + std::to_string(tries));
+    emit_comment("c flips = " + std::to_string(total_flips));
+    emit_comment("c flipsPerSecond = " +
+                 std::to_string(
+                     search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(total_flips) / search_seconds) : 0));
+    emit_comment("c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10));
+}
+
+} // namespace
 
 int run_solver(int argc, char** argv) {
     install_termination_handlers();
-    // Help and version answer a question about the program, not a run:
-    // no banner, status 0.
-    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    run_options options;
+    std::string error;
+    switch (parse_command_line(argc, argv, options, error)) {
+    case command_line::help:
+        // Help and version answer a question about the program, not a run:
+        // no banner, status 0.
         print_help();
         return 0;
+    case command_line::version: print_version(); return 0;
+    case command_line::error: std::fprintf(stderr, "%s\n", error.c_str()); return 255;
+    case command_line::usage:
+    case command_line::run: break;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        print_version();
-        return 0;
-    }
-    emit("c this is Brennik");
+    comments_off = options.quiet;
+    signal_comments = options.quiet ? 0 : 1;
+    emit_comment("c this is Brennik");
     tms start;
     times(&start);
 
-    if (argc != 3) {
+    if (options.file == nullptr) {
         emit(usage_line);
         return 255;
     }
-    const char* path = argv[1];
+    const char* path = options.file;
     int32_t seed = 0;
-    if (!parse_seed(argv[2], seed)) {
-        emit(std::string("error: seed '") + argv[2] + "' is not a decimal integer in the 32-bit signed range");
+    if (!parse_seed(options.seed, seed)) {
+        emit(std::string("error: seed '") + options.seed + "' is not a decimal integer in the 32-bit signed range");
         return 255;
     }
 
-    if (!build_instance(path)) {
+    std::string warning;
+    if (!build_instance(path, read_options{options.strict}, &warning)) {
         emit(std::string("Invalid filename: ") + path);
         return 255;
     }
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     if (first_empty_clause >= 0) {
         hold_termination_signals();
         run_phase = phase_reporting;
         // No assignment satisfies an empty clause, and the search would never end.
-        emit("c clause " + std::to_string(first_empty_clause) + " (line " + std::to_string(first_empty_clause_line) +
-             ") is empty");
+        emit_comment("c clause " + std::to_string(first_empty_clause) + " (line " +
+                     std::to_string(first_empty_clause_line) + ") is empty");
         emit("s UNSATISFIABLE");
         free_memory();
         release_termination_signals();
-        return 0;
+        return options.exit_codes ? 20 : 0;
     }
     srandom(static_cast<unsigned>(seed));
 
     set_functions();
-    int32_t tries = run_tries(max_tries, max_flips);
+    watch.start = start;
+    watch.time_limit = options.time_limit;
+    watch.progress = options.verbose && !options.quiet;
+    tms read_end;
+    times(&read_end);
+    const double read_seconds = solve_seconds(start, read_end);
+    watch.searching_since = read_seconds;
+    watch.next_progress = std::floor(read_seconds) + 1;
+    const bool watched = watch.time_limit > 0 || watch.progress;
+    if (watched) {
+        search_poll = poll_limits;
+        track_fewest = watch.progress;
+        // Ticks fine enough to stop within a tenth of a second of the limit.
+        start_ticker(0.02);
+    }
+    const int32_t tries = run_tries(static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps));
+    if (watched) {
+        stop_ticker();
+        search_poll = nullptr;
+    }
     hold_termination_signals();
     run_phase = phase_reporting;
     tms end;
     times(&end);
-    report(tries, solve_seconds(start, end));
+    const double seconds = solve_seconds(start, end);
+    const int status = report(tries, seconds, options);
+    if (options.verbose) print_statistics(read_seconds, seconds, tries_made);
     free_memory();
     release_termination_signals();
-    return 0;
+    return status;
 }

@@ -8,6 +8,7 @@
 
 volatile std::sig_atomic_t run_phase = phase_reading;
 volatile std::sig_atomic_t signal_try = 0;
+volatile std::sig_atomic_t signal_comments = 1;
 
 namespace {
 
@@ -56,7 +57,7 @@ void write_all(const char* data, size_t size) {
 void on_termination_signal(int sig) {
     int saved_errno = errno;
     char buf[160];
-    size_t size = format_signal_report(buf, sizeof buf, sig, run_phase, signal_try, step);
+    size_t size = format_signal_report(buf, sizeof buf, sig, run_phase, signal_try, step, signal_comments != 0);
     write_all(buf, size);
 
     struct sigaction dfl {};
@@ -73,9 +74,15 @@ void on_termination_signal(int sig) {
 
 } // namespace
 
-size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps) {
+size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps,
+                            bool comment) {
     if (phase == phase_reporting || capacity == 0) return 0;
     fixed_text t{buf, capacity};
+    if (!comment) {
+        t.add("s UNKNOWN\n");
+        buf[t.size] = '\0';
+        return t.size;
+    }
     t.add("c caught signal ");
     t.add(int64_t{sig});
     t.add(" (");

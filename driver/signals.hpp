@@ -16,7 +16,8 @@ enum run_phase_value : int {
     phase_reporting = 3, // the outcome is known and being written
 };
 extern volatile std::sig_atomic_t run_phase;
-extern volatile std::sig_atomic_t signal_try; // number of the current try
+extern volatile std::sig_atomic_t signal_try;      // number of the current try
+extern volatile std::sig_atomic_t signal_comments; // 0 under -q: the handler's report has no c line
 
 // Installs the handler for SIGINT, SIGTERM and SIGXCPU (a signal that the
 // parent left ignored stays ignored) and gives SIGPIPE its default action,
@@ -33,4 +34,5 @@ void release_termination_signals();
 // The handler's report: the c line and "s UNKNOWN", each ended by a line
 // break, in buf (no allocation). Returns the length; 0 in phase_reporting,
 // where the report is already being written and nothing is added.
-size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps);
+size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps,
+                            bool comment = true);

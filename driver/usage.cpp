@@ -4,7 +4,7 @@
 #include "driver/output.hpp"
 
 void print_help() {
-    emit("usage: brennik <formula.cnf | -> <seed>");
+    emit("usage: brennik [option]... <formula.cnf | -> <seed>");
     emit("       brennik -h | --help | --version");
     emit("");
     emit("Looks for a satisfying assignment of a DIMACS CNF formula by stochastic");
@@ -17,18 +17,41 @@ void print_help() {
     emit("  seed          decimal integer for the random source; the same formula");
     emit("                and seed always make the same run");
     emit("");
+    emit("options (before the formula; with exactly two arguments there are none;");
+    emit("-- ends them):");
+    emit("  -t S, --time=S   stop after S seconds of process CPU time (fractions");
+    emit("                   allowed) with s UNKNOWN:   brennik -t 60 f.cnf 1");
+    emit("  --tries=N        at most N tries (default 10,000,001):");
+    emit("                   brennik --tries=1 --steps=100000 f.cnf 1");
+    emit("  --steps=N        at most N steps per try (default 2,000,000,000)");
+    emit("  -n, --no-witness no v lines:                brennik -n f.cnf 1");
+    emit("  -q, --quiet      no c lines:                brennik -q f.cnf 1");
+    emit("  -v, --verbose    a progress line about every CPU second, and the");
+    emit("                   statistics (readTime, searchTime, tries, flips,");
+    emit("                   flipsPerSecond, peakMemoryMiB) at the end");
+    emit("  --exit-codes     exit 10 after s SATISFIABLE, 20 after s UNSATISFIABLE,");
+    emit("                   0 after s UNKNOWN:   brennik -t 60 -n --exit-codes f.cnf 1");
+    emit("  --strict         refuse a problem line other than 'p cnf V C' and");
+    emit("                   clauses past the announced count (a SATLIB trailer");
+    emit("                   '%' then '0' is allowed); without it they are read as");
+    emit("                   always and a warning goes to standard error");
+    emit("  The options change when the run stops and what it prints, never a draw:");
+    emit("  with the same file and seed the model and the steps stay the same.");
+    emit("");
     emit("output, on standard output, one line at a time:");
     emit("  c ...            comments: banner, step count, solving time");
     emit("  s SATISFIABLE    a model was found and checked; v lines follow");
     emit("  v ...            the model, negative literals false, ending in 0");
-    emit("  s UNKNOWN        the try and step limits were used up, or a signal");
+    emit("  s UNKNOWN        the try, step or time limits were used up, or a signal");
     emit("                   (SIGINT, SIGTERM, SIGXCPU) stopped the search");
     emit("  s UNSATISFIABLE  the formula holds an empty clause");
     emit("");
     emit("exit status:");
     emit("  0     the search ran, or the formula holds an empty clause");
-    emit("  255   wrong arguments, a file that cannot be opened, a malformed,");
-    emit("        corrupt or truncated formula, or one over capacity");
+    emit("  10    with --exit-codes: s SATISFIABLE");
+    emit("  20    with --exit-codes: s UNSATISFIABLE");
+    emit("  255   wrong arguments or options, a file that cannot be opened, a");
+    emit("        malformed, corrupt or truncated formula, or one over capacity");
     emit("  a stopping signal ends the process by that signal");
     emit("");
     emit("See brennik(1).");

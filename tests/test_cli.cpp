@@ -5,6 +5,7 @@
 
 #include <lzma.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -196,7 +197,7 @@ TEST(CommandLine, HelpPrintsUsageOutputAndExitStatusesWithStatus0) {
         run_result r = run_brennik({flag});
         EXPECT_EQ(r.status, 0);
         ASSERT_FALSE(r.lines.empty());
-        EXPECT_EQ(r.lines[0], "usage: brennik <formula.cnf | -> <seed>"); // no banner: this is no run
+        EXPECT_EQ(r.lines[0], "usage: brennik [option]... <formula.cnf | -> <seed>"); // no banner: this is no run
         EXPECT_NE(r.out.find("standard input"), std::string::npos);
         EXPECT_NE(r.out.find("s SATISFIABLE"), std::string::npos);
         EXPECT_NE(r.out.find("s UNKNOWN"), std::string::npos);
@@ -231,7 +232,7 @@ TEST(CommandLine, FlagsCountOnlyAsTheSingleArgument) {
         {{"--version", "1"}, "Invalid filename: --version"},
         {{"-h", "1"}, "Invalid filename: -h"},
         {{formula, "--version"}, "error: seed '--version' is not a decimal integer in the 32-bit signed range"},
-        {{"--help", "--help", "--help"}, usage_line},
+        {{"-q", "1"}, "Invalid filename: -q"},
         {{"-"}, usage_line},
         {{"--Help"}, usage_line},
     };
@@ -330,3 +331,196 @@ TEST(StandardInput, APathToAFileNamedDashIsThatFile) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Options before FILE SEED.
+
+namespace {
+
+// Every clause over four variables: no model, no empty clause, so the
+// search runs until a limit ends it.
+std::string no_model() {
+    std::string text = "p cnf 4 16\n";
+    for (int bits = 0; bits < 16; ++bits) {
+        for (int v = 1; v <= 4; ++v) text += std::to_string(bits >> (v - 1) & 1 ? -v : v) + " ";
+        text += "0\n";
+    }
+    return text;
+}
+
+std::vector<std::string> with_prefix(const std::vector<std::string>& lines, const char* prefix, bool keep) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if ((l.rfind(prefix, 0) == 0) == keep) out.push_back(l);
+    return out;
+}
+
+} // namespace
+
+TEST(Options, MalformedOptionsAreOneLineOnStandardErrorBeforeTheBanner) {
+    const std::string f = "f.cnf";
+    struct bad {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<bad> cases = {
+        {{"-x", f, "1"}, "brennik: unknown option -x (see brennik --help)"},
+        {{"--colour", f, "1"}, "brennik: unknown option --colour (see brennik --help)"},
+        {{"-nq", f, "1"}, "brennik: unknown option -nq (see brennik --help)"},
+        {{"--quiet=yes", f, "1"}, "brennik: option --quiet takes no value"},
+        {{"-n", "-q", "-t"}, "brennik: option -t needs a value"},
+        {{"-t", "0", f, "1"}, "brennik: option -t: '0' is not a positive number of seconds"},
+        {{"--time=-1", f, "1"}, "brennik: option --time: '-1' is not a positive number of seconds"},
+        {{"--time", "1e3", f, "1"}, "brennik: option --time: '1e3' is not a positive number of seconds"},
+        {{"-t5s", f, "1"}, "brennik: option -t: '5s' is not a positive number of seconds"},
+        {{"--tries=0", f, "1"}, "brennik: option --tries: '0' is not a whole number from 1 to 2147483647"},
+        {{"--steps=2147483648", f, "1"},
+         "brennik: option --steps: '2147483648' is not a whole number from 0 to 2147483647"},
+        {{"--steps", "-5", f, "1"}, "brennik: option --steps: '-5' is not a whole number from 0 to 2147483647"},
+    };
+    for (const bad& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        run_result r = run_brennik(c.args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.line + "\n");
+    }
+}
+
+// Options change what is printed and when the run ends, never a draw: the
+// model and the step count are those of the two-argument run.
+TEST(Options, OutputFollowsTheOptionsAndTheRunStaysTheSame) {
+    temp_cnf file(file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/5sat-v40.cnf"));
+    const run_result plain = run_brennik({file.path, "3"});
+    ASSERT_EQ(plain.status, 0);
+    const std::vector<std::string> values = with_prefix(plain.lines, "v ", true);
+    const std::vector<std::string> comments = without_time(with_prefix(plain.lines, "c ", true));
+    ASSERT_EQ(comments.size(), 2u);
+
+    run_result r = run_brennik({"-t", "100", "--tries=5", "--exit-codes", file.path, "3"});
+    EXPECT_EQ(r.status, 10);
+    EXPECT_EQ(without_time(r.lines), without_time(plain.lines));
+
+    r = run_brennik({"-q", file.path, "3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines[0], "s SATISFIABLE");
+    EXPECT_EQ(with_prefix(r.lines, "c ", true), std::vector<std::string>{});
+    EXPECT_EQ(with_prefix(r.lines, "v ", true), values);
+
+    r = run_brennik({"--no-witness", "-v", file.path, "3"});
+    EXPECT_EQ(with_prefix(r.lines, "v ", true), std::vector<std::string>{});
+    EXPECT_EQ(r.lines[2], comments[1]); // the step line
+    std::vector<std::string> names;
+    for (const std::string& l : with_prefix(r.lines, "c ", true)) names.push_back(l.substr(0, l.find(" = ")));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"c this is Brennik", "c solveSteps", "c solveTime", "c readTime",
+                                        "c searchTime", "c tries", "c flips", "c flipsPerSecond", "c peakMemoryMiB"}));
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c tries = 1"), r.lines.end());
+
+    // A step limit that the solving try stays under names itself.
+    r = run_brennik({"--steps", "1000000", "-n", file.path, "3"});
+    const std::string step_line = comments[1];
+    EXPECT_EQ(r.lines[2], step_line.substr(0, step_line.find("(each")) + "(each try has 1,000,000 steps).");
+
+    // "--" ends the options; "-" after it is still standard input.
+    r = run_brennik({"-q", "--", file.path, "3"});
+    EXPECT_EQ(with_prefix(r.lines, "v ", true), values);
+}
+
+TEST(Options, LimitsEndTheSearchWithUnknown) {
+    temp_cnf file(no_model());
+    // Tries and steps: the last try's steps, then s UNKNOWN.
+    run_result r = run_brennik({"--tries=3", "--steps=1000", "--exit-codes", file.path, "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", "s UNKNOWN"}));
+    r = run_brennik({"--tries=3", "--steps=1000", "-v", file.path, "1"});
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c tries = 3"), r.lines.end()) << r.out;
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c flips = 3000"), r.lines.end()) << r.out;
+
+    // CPU time: the c line says how far the search got.
+    r = run_brennik({"-t", "0.3", "-v", file.path, "1"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.lines.size(), 3u) << r.out;
+    EXPECT_TRUE(
+        std::regex_match(r.lines[1], std::regex(R"(c time limit of 0\.3 s reached after 0 tries \+ [1-9]\d* steps)")))
+        << r.lines[1];
+    EXPECT_EQ(r.lines[2], "s UNKNOWN");
+    const std::vector<std::string> search = with_prefix(r.lines, "c searchTime = ", true);
+    ASSERT_EQ(search.size(), 1u);
+    const double seconds = std::stod(search[0].substr(15));
+    EXPECT_GE(seconds, 0.25); // the read time is not search time
+    EXPECT_LT(seconds, 2.0);
+    r = run_brennik({"-t", "0.2", "-q", file.path, "1"});
+    EXPECT_EQ(r.lines, std::vector<std::string>{"s UNKNOWN"});
+}
+
+TEST(Options, ExitCodesAndHelpAmongOptions) {
+    temp_cnf empty_clause("p cnf 2 2\n1 2 0\n0\n");
+    run_result r = run_brennik({"--exit-codes", "-q", empty_clause.path, "1"});
+    EXPECT_EQ(r.status, 20);
+    EXPECT_EQ(r.lines, std::vector<std::string>{"s UNSATISFIABLE"});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help", "--help", "--help"}, {"-q", "-h", "f.cnf", "1"}, {"-t", "5", "--help", "x", "y"}}) {
+        r = run_brennik(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, run_brennik({"--help"}).out);
+    }
+    r = run_brennik({"-v", "--version", "f.cnf", "1"});
+    EXPECT_EQ(r.out, run_brennik({"--version"}).out);
+    // Options, then not two arguments: the usage line.
+    r = run_brennik({"-n", "-v", "f.cnf"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", usage_line}));
+}
+
+// What the reading lets pass is said on standard error; --strict refuses it.
+TEST(Options, StrictRefusesWhatTheReadingLetsPassAndOtherwiseItIsSaid) {
+    struct file_case {
+        const char* what;
+        std::string text;
+        std::string warning; // "" for none; FILE stands for the path
+        std::string strict;  // the reader's error under --strict, "" when accepted
+    };
+    const std::vector<file_case> cases = {
+        {"clause past the count", "p cnf 2 2\n1 0\n2 0\n-1 0\n",
+         "brennik: warning: FILE:4: the file goes on after the 2 announced clauses; the rest is not part of the "
+         "formula",
+         "error: FILE:4: clause past the 2 announced clauses"},
+        {"literal behind the last clause", "p cnf 2 1\n1 0 2\n",
+         "brennik: warning: FILE:2: the file goes on after the 1 announced clauses; the rest is not part of the "
+         "formula",
+         "error: FILE:2: clause past the 1 announced clauses"},
+        {"no counts", "p cnf\n",
+         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 0 variables and 0 clauses",
+         "error: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'"},
+        {"other format", "p wcnf 2 1\n1 2 0\n",
+         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clauses",
+         "error: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'"},
+        {"more on the problem line", "p cnf 2 1 9\n1 2 0\n",
+         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clauses",
+         "error: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'"},
+        {"SATLIB trailer", "p cnf 2 1\n1 2 0\n%\n0\n\n", "", ""},
+        {"comments and blanks after the clauses", "p cnf 2 1\n1 2 0\nc done\n\n  \n", "", ""},
+        {"blanks in the problem line", "p  cnf\t2   1  \n1 2 0\n", "", ""},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_cnf file(c.text);
+        auto named = [&](std::string line) {
+            const size_t at = line.find("FILE");
+            if (at != std::string::npos) line.replace(at, 4, file.path);
+            return line;
+        };
+        run_result r = run_brennik({file.path, "1"});
+        EXPECT_EQ(r.err, c.warning.empty() ? "" : named(c.warning) + "\n");
+        r = run_brennik({"--strict", file.path, "1"});
+        if (c.strict.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.lines[1], "s SATISFIABLE");
+        } else {
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", named(c.strict)}));
+        }
+        EXPECT_EQ(r.err, "");
+    }
+}

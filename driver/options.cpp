@@ -1,0 +1,151 @@
+#include "driver/options.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool parse_count(const char* text, int64_t low, int64_t& out) {
+    if (*text < '0' || *text > '9') return false;
+    int64_t value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+        if (value > 2147483647) return false;
+    }
+    if (value < low) return false;
+    out = value;
+    return true;
+}
+
+// A positive decimal number of seconds: digits with an optional fraction,
+// no sign, no exponent, below a million years.
+bool parse_seconds(const char* text, double& out) {
+    const char* p = text;
+    bool digits = false;
+    while (*p >= '0' && *p <= '9') ++p, digits = true;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9') ++p, digits = true;
+    }
+    if (!digits || *p != '\0') return false;
+    errno = 0;
+    const double value = std::strtod(text, nullptr);
+    if (errno != 0 || !(value > 0) || value > 3.0e13) return false;
+    out = value;
+    return true;
+}
+
+struct option_spec {
+    const char* long_name; // without the dashes
+    char short_name;       // 0 when none
+    bool takes_value;
+};
+
+constexpr option_spec specs[] = {
+    {"time", 't', true},   {"tries", 0, true},      {"steps", 0, true},       {"no-witness", 'n', false},
+    {"quiet", 'q', false}, {"verbose", 'v', false}, {"exit-codes", 0, false}, {"strict", 0, false},
+    {"help", 'h', false},  {"version", 0, false},
+};
+
+} // namespace
+
+command_line parse_command_line(int argc, char** argv, run_options& options, std::string& error) {
+    if (argc == 2) {
+        if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) return command_line::help;
+        if (std::strcmp(argv[1], "--version") == 0) return command_line::version;
+    }
+    int i = 1;
+    bool help = false, version = false;
+    // Two arguments or fewer hold no options.
+    while (argc > 3 && i < argc) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) {
+            ++i;
+            break;
+        }
+        if (arg[0] != '-' || arg[1] == '\0') break; // FILE, or - for standard input
+
+        // Which option, and its value if it carries one.
+        const option_spec* spec = nullptr;
+        const char* value = nullptr;
+        std::string name;
+        if (arg[1] == '-') {
+            std::string_view body(arg + 2);
+            const size_t eq = body.find('=');
+            const std::string_view key = body.substr(0, eq);
+            for (const option_spec& s : specs)
+                if (key == s.long_name) spec = &s;
+            name = "--" + std::string(key);
+            if (spec != nullptr && eq != std::string_view::npos) {
+                if (!spec->takes_value) {
+                    error = "brennik: option " + name + " takes no value";
+                    return command_line::error;
+                }
+                value = arg + 2 + eq + 1;
+            }
+        } else {
+            for (const option_spec& s : specs)
+                if (s.short_name == arg[1]) spec = &s;
+            name = std::string("-") + arg[1];
+            if (spec != nullptr && arg[2] != '\0') {
+                if (!spec->takes_value)
+                    spec = nullptr; // no bundling of flags
+                else
+                    value = arg + 2;
+            }
+            if (spec == nullptr) name = arg;
+        }
+        if (spec == nullptr) {
+            error = "brennik: unknown option " + name + " (see brennik --help)";
+            return command_line::error;
+        }
+        ++i;
+        if (spec->takes_value && value == nullptr) {
+            if (i >= argc) {
+                error = "brennik: option " + name + " needs a value";
+                return command_line::error;
+            }
+            value = argv[i++];
+        }
+
+        const std::string_view key = spec->long_name;
+        if (key == "time") {
+            if (!parse_seconds(value, options.time_limit)) {
+                error = "brennik: option " + name + ": '" + value + "' is not a positive number of seconds";
+                return command_line::error;
+            }
+        } else if (key == "tries" || key == "steps") {
+            int64_t& target = key == "tries" ? options.tries : options.steps;
+            if (!parse_count(value, key == "tries" ? 1 : 0, target)) {
+                error = "brennik: option " + name + ": '" + value + "' is not a whole number from " +
+                        (key == "tries" ? "1" : "0") + " to 2147483647";
+                return command_line::error;
+            }
+            if (key == "steps") options.steps_given = true;
+        } else if (key == "no-witness") {
+            options.witness = false;
+        } else if (key == "quiet") {
+            options.quiet = true;
+        } else if (key == "verbose") {
+            options.verbose = true;
+        } else if (key == "exit-codes") {
+            options.exit_codes = true;
+        } else if (key == "strict") {
+            options.strict = true;
+        } else if (key == "help") {
+            help = true;
+        } else {
+            version = true;
+        }
+    }
+    if (help) return command_line::help;
+    if (version) return command_line::version;
+    if (argc - i != 2) return command_line::usage;
+    options.file = argv[i];
+    options.seed = argv[i + 1];
+    return command_line::run;
+}
