@@ -30,12 +30,14 @@ drop_time() { grep -v '^c solveTime = '; }
 # forever. In a race, seeds 1 and 2 use up their limits at once, seed 3 is
 # the real solver and later seeds wait until stopped, answering a signal as
 # the solver does; one that is never stopped logs its pid in overslept.
-# Otherwise it is the real solver.
+# Otherwise it is the real solver. The formula and the seed are its last
+# two arguments, behind any options.
 cat >stub <<EOF
 #!/usr/bin/env bash
 echo \$\$ >>"$tmp/calls"
-case \$1 in *hang*) while :; do :; done ;; esac
-case \${STUB_RACE:-}\$2 in
+formula=\${@: -2:1} seed=\${@: -1}
+case \$formula in *hang*) while :; do :; done ;; esac
+case \${STUB_RACE:-}\$seed in
   race1|race2) echo "c this is Brennik"; echo "s UNKNOWN"; exit 0 ;;
   race3|[!r]*|"") exec "$brennik" "\$@" ;;
 esac
