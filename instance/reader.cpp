@@ -182,7 +182,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
                 if (got == int_scan::end) {
                     if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
                     // The last line of the file, not the empty one behind its final line break.
-                    const int64_t last_line = s.line_start && s.line > 1 ? s.line - 1 : s.line;
+                    const int64_t last_line = s.last_byte == '\n' && s.line > 1 ? s.line - 1 : s.line;
                     return fail(message, where(name, last_line) + "file ends " +
                                              (count > 0 ? "inside a clause, " : "") + "after " + std::to_string(c) +
                                              " of " + std::to_string(num_clauses) + " announced clauses");

@@ -20,6 +20,7 @@ void scanner_close(scanner& s) {
 
 bool scanner_refill(scanner& s) {
     if (s.at_end) return false;
+    if (s.end > 0) s.last_byte = s.buf[s.end - 1];
     int64_t got = s.src->read(s.src, s.buf, buffer_size);
     s.pos = 0;
     s.end = got > 0 ? got : 0;

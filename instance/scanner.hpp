@@ -16,6 +16,7 @@ struct scanner {
     bool at_end = false;    // the source has no more bytes
     bool failed = false;    // the source reported an error (src->error)
     bool line_start = true; // nothing but blanks since the last line break
+    char last_byte = '\n';  // the last byte of the data before buf; a line break before any
 };
 
 void scanner_open(scanner& s, input_source* src);

@@ -342,6 +342,12 @@ std::vector<error_case> error_cases() {
         {"empty_clause_then_bad_variable", "p cnf 2 3\n0\n1 2 0\n3 0\n",
          "error: FILE:4: variable 3 out of range 1 to 2"},
         {"empty_clause_then_eof", "p cnf 2 3\n0\n1 2 0\n", "error: FILE:3: file ends after 2 of 3 announced clauses"},
+        // The last line is named whether or not a line break ends it.
+        {"eof_after_comment_without_line_break", "p cnf 2 2\n1 0\nc tail",
+         "error: FILE:3: file ends after 1 of 2 announced clauses"},
+        {"eof_after_blanks_without_line_break", "p cnf 2 2\n1 0\n   ",
+         "error: FILE:3: file ends after 1 of 2 announced clauses"},
+        {"eof_after_blank_line", "p cnf 2 2\n1 0\n   \n", "error: FILE:3: file ends after 1 of 2 announced clauses"},
     };
 }
 
