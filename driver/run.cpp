@@ -16,6 +16,7 @@
 #include "driver/solution.hpp"
 #include "driver/ticker.hpp"
 #include "driver/usage.hpp"
+#include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
@@ -215,22 +216,30 @@ int run_solver(int argc, char** argv) {
     tms start;
     times(&start);
 
-    if (options.file == nullptr) {
-        emit(usage_line);
+    // Once an error line is out the run is decided: a stopping signal that
+    // comes later waits, and the process ends with 255 before it lands.
+    auto refuse = [](const std::string& line) {
+        hold_termination_signals();
+        run_phase = phase_reporting;
+        emit(line);
         return 255;
-    }
+    };
+    if (options.file == nullptr) return refuse(usage_line);
     const char* path = options.file;
+    const std::string name = printable(path);
     int32_t seed = 0;
-    if (!parse_seed(options.seed, seed)) {
-        emit(std::string("error: seed '") + options.seed + "' is not a decimal integer in the 32-bit signed range");
-        return 255;
-    }
+    if (!parse_seed(options.seed, seed))
+        return refuse("error: seed '" + printable(options.seed) +
+                      "' is not a decimal integer in the 32-bit signed range");
 
-    std::string warning;
-    if (!build_instance(path, read_options{options.strict}, &warning)) {
-        emit(std::string("Invalid filename: ") + path);
-        return 255;
-    }
+    // The reader's own entry point prints and exits on a malformed file; the
+    // driver prints its line itself, under the same rule as its own errors.
+    input_source src;
+    if (!open_source(src, path)) return refuse("Invalid filename: " + name);
+    std::string message, warning;
+    const read_status read = read_formula(src, name.c_str(), message, read_options{options.strict}, &warning);
+    close_source(src);
+    if (read != read_status::ok) return refuse(message);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     if (first_empty_clause >= 0) {
         hold_termination_signals();

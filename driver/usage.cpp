@@ -51,7 +51,8 @@ void print_help() {
     emit("  10    with --exit-codes: s SATISFIABLE");
     emit("  20    with --exit-codes: s UNSATISFIABLE");
     emit("  255   wrong arguments or options, a file that cannot be opened, a");
-    emit("        malformed, corrupt or truncated formula, or one over capacity");
+    emit("        malformed, corrupt or truncated formula, one over capacity, or");
+    emit("        a report that cannot be written (one line on standard error)");
     emit("  a stopping signal ends the process by that signal");
     emit("");
     emit("See brennik(1).");

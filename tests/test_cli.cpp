@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -523,4 +524,77 @@ TEST(Options, StrictRefusesWhatTheReadingLetsPassAndOtherwiseItIsSaid) {
         }
         EXPECT_EQ(r.err, "");
     }
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written, and names that would break a line.
+
+namespace {
+
+// Runs the binary with standard output on target ("" for closed) and
+// returns its status and what it wrote on standard error.
+std::pair<int, std::string> run_with_stdout(const std::vector<std::string>& args, const std::string& target) {
+    std::string err_path = test_support::temp_file("", ".err");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        dup2(err, 2);
+        close(err);
+        close(1);
+        if (!target.empty() && open(target.c_str(), O_WRONLY) != 1) _exit(126);
+        std::vector<std::string> copy = args;
+        std::string bin = BRENNIK_BIN;
+        std::vector<char*> argv{bin.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string err = file_text(err_path);
+    std::remove(err_path.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), err};
+}
+
+} // namespace
+
+TEST(Output, AnAnswerThatCannotBeWrittenIsAFailure) {
+    const std::string formula = std::string(BRENNIK_EXAMPLES_DIR) + "/3sat-v50.cnf";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{formula, "1"}, {"--help"}, {"--version"}, {"-q", "-n", formula, "1"}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(run_with_stdout(args, "/dev/full"),
+                  std::make_pair(255, std::string("brennik: cannot write standard output: No space left on device\n")));
+        EXPECT_EQ(run_with_stdout(args, ""),
+                  std::make_pair(255, std::string("brennik: cannot write standard output: Bad file descriptor\n")));
+    }
+}
+
+TEST(Output, EchoedNamesKeepEveryMessageOnOneLine) {
+    temp_cnf formula("p cnf 1 1\n2 0\n");
+    const std::string dir = formula.path.substr(0, formula.path.rfind('/') + 1);
+    const std::string odd = dir + "brennik-odd\tname\x01.cnf";
+    {
+        std::ofstream out(odd);
+        out << "p cnf 1 1\n2 0\n";
+    }
+    struct call {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::vector<call> calls = {
+        {{"x\ns SATISFIABLE", "1"}, "Invalid filename: x\\ns SATISFIABLE"},
+        {{formula.path, "\r\n"}, "error: seed '\\r\\n' is not a decimal integer in the 32-bit signed range"},
+        {{odd, "1"}, "error: " + dir + "brennik-odd\\tname\\x01.cnf:2: variable 2 out of range 1 to 1"},
+        // Without control characters a name prints as it is.
+        {{formula.path, "1"}, "error: " + formula.path + ":2: variable 2 out of range 1 to 1"},
+    };
+    for (const call& c : calls) {
+        SCOPED_TRACE(c.line);
+        run_result r = run_brennik(c.args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", c.line}));
+    }
+    std::remove(odd.c_str());
 }
