@@ -145,11 +145,13 @@ step_result step_lzma(decoder* d, char* out, int64_t& room, std::string& why) {
 
 // Looks for the next member behind the one that ended: stream padding
 // (NUL bytes) is skipped; anything else that is not the format's signature
-// ends the data.
-bool next_member(decoder* d, bool& found) {
+// ends the data. xz allows padding only in whole four-byte units, as its
+// own tool checks; padding counts how many NUL bytes were skipped.
+bool next_member(decoder* d, bool& found, int64_t& padding) {
+    padding = 0;
     for (;;) {
         if (!fill(d, head_size)) return false;
-        while (d->pos < d->len && d->in[d->pos] == 0) ++d->pos;
+        while (d->pos < d->len && d->in[d->pos] == 0) ++d->pos, ++padding;
         if (d->pos < d->len || d->in_end) break;
     }
     if (!fill(d, head_size)) return false;
@@ -164,7 +166,9 @@ int64_t read_decoded(input_source* self, char* buf, int64_t n) {
     while (produced < n && !d->done) {
         if (!d->member_open) {
             bool found = false;
-            if (!next_member(d, found)) return fail_raw(self, d);
+            int64_t padding = 0;
+            if (!next_member(d, found, padding)) return fail_raw(self, d);
+            if (d->format == compression::xz && padding % 4 != 0) return fail(self, d, "corrupt xz data");
             if (!found) {
                 d->done = true;
                 break;

@@ -243,6 +243,7 @@ TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
         {"bzip2 streams", bzip2_of(first) + bzip2_of(second)},
         {"xz streams", xz_of(first) + xz_of(second)},
         {"xz streams with stream padding", xz_of(first) + std::string(4, '\0') + xz_of(second)},
+        {"xz stream, trailing stream padding", xz_of(first + second) + std::string(8, '\0')},
         {"three gzip members, one empty", gzip_of(first) + gzip_of("") + gzip_of(second)},
     };
     for (const joined& c : cases) {
@@ -252,6 +253,20 @@ TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
             ASSERT_TRUE(drain(c.data, piece, got, error)) << error;
             EXPECT_EQ(got, first + second);
         }
+    }
+}
+
+// Stream padding between and after xz streams comes in four-byte units;
+// any other amount is corrupt data, as the format's own tool says.
+TEST(Compressed, XzStreamPaddingComesInFourByteUnits) {
+    const std::string first = "p cnf 3 2\n1 -2", second = " 0\n2 3 0\n";
+    for (size_t nul : {size_t{1}, size_t{3}, size_t{6}}) {
+        SCOPED_TRACE(std::to_string(nul) + " NUL bytes");
+        EXPECT_EQ(malformed_message(xz_of(first) + std::string(nul, '\0') + xz_of(second), "f"),
+                  "error: f: read failed: corrupt xz data");
+        std::string got, error;
+        EXPECT_FALSE(drain(xz_of(first + second) + std::string(nul, '\0'), 1 << 20, got, error));
+        EXPECT_EQ(error, "corrupt xz data");
     }
 }
 
