@@ -220,10 +220,31 @@ int64_t read_plain(input_source* self, char* buf, int64_t n) {
     return got;
 }
 
+// Compressed or archived data of a format that is not decoded here. Its
+// binary header could otherwise pass for a problem line without counts,
+// which reads as an empty formula: a model of a file the user never had.
+const char* foreign_format(const unsigned char* h, int64_t n) {
+    struct magic {
+        const char* name;
+        unsigned char bytes[6];
+        int size;
+    };
+    static constexpr magic magics[] = {
+        {"lz4", {0x04, 0x22, 0x4d, 0x18}, 4},  {"lz4", {0x02, 0x21, 0x4c, 0x18}, 4},
+        {"zstd", {0x28, 0xb5, 0x2f, 0xfd}, 4}, {"zip", {'P', 'K', 0x03, 0x04}, 4},
+        {"zip", {'P', 'K', 0x05, 0x06}, 4},    {"7z", {'7', 'z', 0xbc, 0xaf, 0x27, 0x1c}, 6},
+    };
+    for (const magic& m : magics)
+        if (n >= m.size && std::memcmp(h, m.bytes, static_cast<size_t>(m.size)) == 0) return m.name;
+    return nullptr;
+}
+
 int64_t read_first(input_source* self, char* buf, int64_t n) {
     auto* d = static_cast<decoder*>(self->state);
     if (d->in == nullptr) return fail(self, d, "out of memory");
     if (!fill(d, head_size)) return fail_raw(self, d);
+    if (const char* other = foreign_format(d->in + d->pos, d->len - d->pos))
+        return fail(self, d, std::string(other) + " data, which brennik does not decode; decompress it first");
     d->format = detect_compression(d->in + d->pos, d->len - d->pos);
     self->read = d->format == compression::plain ? read_plain : read_decoded;
     return self->read(self, buf, n);

@@ -1,5 +1,6 @@
 #include "instance/reader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -36,7 +37,7 @@ struct problem_counts {
 // What strict reading takes: "p", "cnf" and two non-negative decimal counts,
 // blanks between and around them, nothing else.
 bool well_formed_problem_line(const std::string& line) {
-    size_t i = 0, n = line.size();
+    size_t i = 0, n = std::min(line.size(), line.find('\0'));
     auto token = [&] {
         while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
         size_t start = i;
@@ -81,7 +82,8 @@ int64_t first_line_past_clauses(scanner& s) {
 
 problem_counts parse_problem_line(const std::string& line) {
     problem_counts counts;
-    size_t i = 0, n = line.size();
+    // As the C string it is: a NUL byte ends it.
+    size_t i = 0, n = std::min(line.size(), line.find('\0'));
     auto skip_blanks = [&] {
         while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
     };

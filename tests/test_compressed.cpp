@@ -270,6 +270,24 @@ TEST(Compressed, XzStreamPaddingComesInFourByteUnits) {
     }
 }
 
+// Formats that are not decoded are refused by name, never read as text: an
+// lz4 header once passed for a problem line without counts, an empty formula.
+TEST(Compressed, OtherFormatsAreRefusedByName) {
+    const std::vector<std::pair<std::string, bytes>> cases = {
+        {"lz4", bytes("\x04\x22\x4d\x18\x64\x40\xa7 p cnf", 13)},
+        {"lz4", bytes("\x02\x21\x4c\x18\x10\x00\x00\x00", 8)},
+        {"zstd", bytes("\x28\xb5\x2f\xfd\x24\x10\x81", 7)},
+        {"zip", bytes("PK\x03\x04\x14\x00\x00\x00", 8)},
+        {"zip", bytes("PK\x05\x06\x00\x00", 6)},
+        {"7z", bytes("7z\xbc\xaf\x27\x1c\x00\x04", 8)},
+    };
+    for (const auto& [name, data] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(malformed_message(data, "f"),
+                  "error: f: read failed: " + name + " data, which brennik does not decode; decompress it first");
+    }
+}
+
 // Plain DIMACS text starts with c, p or white space, and no text matches a
 // signature, the lzma header included (it needs NUL or 0xff bytes). A
 // header byte split off by a short file is plain too.

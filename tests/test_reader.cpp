@@ -281,6 +281,23 @@ TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
     EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
 }
 
+// The problem line is the C string it is: a NUL byte ends it.
+TEST(Reader, ProblemLineEndsAtANulByte) {
+    std::string message, warning;
+    ASSERT_EQ(load_trickled(std::string("p cnf 2 1\0 9 9\n1 2 0\n", 21), 1, message, std::string::npos, {}, &warning),
+              read_status::ok)
+        << message;
+    EXPECT_EQ(num_vars, 2);
+    EXPECT_EQ(num_clauses, 1);
+    EXPECT_EQ(warning, "");
+    ASSERT_EQ(load_trickled(std::string("p cnf 2\0 1\n", 11), 1, message, std::string::npos, {}, &warning),
+              read_status::ok);
+    EXPECT_EQ(num_vars, 2);
+    EXPECT_EQ(num_clauses, 0);
+    EXPECT_EQ(warning, "brennik: warning: test.cnf:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 "
+                       "variables and 0 clauses");
+}
+
 TEST(Reader, CapacityBoundsInProcess) {
     std::string message;
     EXPECT_EQ(test_support::load("p cnf 2000009 0\n", &message), read_status::ok) << message;
