@@ -242,14 +242,12 @@ int run_solver(int argc, char** argv) {
     if (read != read_status::ok) return refuse(message);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     if (first_empty_clause >= 0) {
-        hold_termination_signals();
         run_phase = phase_reporting;
         // No assignment satisfies an empty clause, and the search would never end.
         emit_comment("c clause " + std::to_string(first_empty_clause) + " (line " +
                      std::to_string(first_empty_clause_line) + ") is empty");
         emit("s UNSATISFIABLE");
         free_memory();
-        release_termination_signals();
         return options.exit_codes ? 20 : 0;
     }
     srandom(static_cast<unsigned>(seed));
@@ -275,7 +273,6 @@ int run_solver(int argc, char** argv) {
         stop_ticker();
         search_poll = nullptr;
     }
-    hold_termination_signals();
     run_phase = phase_reporting;
     tms end;
     times(&end);
@@ -283,6 +280,5 @@ int run_solver(int argc, char** argv) {
     const int status = report(tries, seconds, options);
     if (options.verbose) print_statistics(read_seconds, seconds, tries_made);
     free_memory();
-    release_termination_signals();
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <initializer_list>
+#include <poll.h>
 #include <unistd.h>
 
 #include "search/slots.hpp"
@@ -44,7 +45,13 @@ const char* signal_name(int sig) {
     }
 }
 
-void write_all(const char* data, size_t size) {
+// Only what can be written at once: with standard output a pipe that nobody
+// reads, a blocking write would keep the process from ending by the signal.
+// The report is far below a pipe's atomic size, so a pipe with room takes
+// it whole.
+void write_if_ready(const char* data, size_t size) {
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) != 1 || (out.revents & POLLOUT) == 0) return;
     while (size > 0) {
         ssize_t n = ::write(STDOUT_FILENO, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -58,7 +65,7 @@ void on_termination_signal(int sig) {
     int saved_errno = errno;
     char buf[160];
     size_t size = format_signal_report(buf, sizeof buf, sig, run_phase, signal_try, step, signal_comments != 0);
-    write_all(buf, size);
+    write_if_ready(buf, size);
 
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;

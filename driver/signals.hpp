@@ -25,9 +25,11 @@ extern volatile std::sig_atomic_t signal_comments; // 0 under -q: the handler's 
 // writing into nothing.
 void install_termination_handlers();
 
-// A signal that arrives while the outcome is being written waits until it is
-// complete, so the report a harness reads is never cut in the middle of the
-// value lines; released, the signal then ends the process as usual.
+// Once an error line is out, the run is decided: the driver holds the
+// signals before it prints one and exits 255 with them held. The answer
+// itself is not held: a signal while it is written ends the process at
+// once (a reader that stalls must not keep it alive), and since every line
+// goes out whole, a cut model never ends with its closing "v ... 0" line.
 void hold_termination_signals();
 void release_termination_signals();
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <regex>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,23 +28,25 @@ const char* const unsatisfiable = "p cnf 3 8\n"
                                   "-1 2 3 0\n-1 2 -3 0\n-1 -2 3 0\n-1 -2 -3 0\n";
 
 struct child_options {
-    bool ignore_pipe = false; // SIGPIPE left ignored by the parent
-    bool pipe_closed = false; // standard output is a pipe nobody reads
-    rlim_t cpu_seconds = 0;   // RLIMIT_CPU soft limit, 0 for none
+    bool ignore_pipe = false;  // SIGPIPE left ignored by the parent
+    bool pipe_closed = false;  // standard output is a pipe whose reading end is closed
+    bool pipe_stalled = false; // standard output is a pipe that is open but not read
+    rlim_t cpu_seconds = 0;    // RLIMIT_CPU soft limit, 0 for none
 };
 
 struct child {
     pid_t pid = -1;
     std::string out_path;
+    int stalled_pipe = -1; // the reading end, with pipe_stalled
 };
 
 child start(const std::string& formula, const child_options& opt = {}) {
     child c;
     c.out_path = test_support::temp_file("", ".out");
     int pipe_fds[2] = {-1, -1};
-    if (opt.pipe_closed) {
+    if (opt.pipe_closed || opt.pipe_stalled) {
         if (pipe(pipe_fds) != 0) return c;
-        close(pipe_fds[0]); // closed before the child can write
+        if (opt.pipe_closed) close(pipe_fds[0]); // closed before the child can write
     }
     c.pid = fork();
     if (c.pid == 0) {
@@ -58,14 +61,16 @@ child start(const std::string& formula, const child_options& opt = {}) {
             cpu.rlim_cur = opt.cpu_seconds;
             setrlimit(RLIMIT_CPU, &cpu);
         }
-        int out = opt.pipe_closed ? pipe_fds[1] : open(c.out_path.c_str(), O_WRONLY | O_TRUNC);
+        if (opt.pipe_stalled) close(pipe_fds[0]);
+        int out = opt.pipe_closed || opt.pipe_stalled ? pipe_fds[1] : open(c.out_path.c_str(), O_WRONLY | O_TRUNC);
         dup2(out, 1);
         int in = open("/dev/null", O_RDONLY);
         dup2(in, 0);
         execl(BRENNIK_BIN, BRENNIK_BIN, formula.c_str(), "1", static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (opt.pipe_closed) close(pipe_fds[1]);
+    if (opt.pipe_closed || opt.pipe_stalled) close(pipe_fds[1]);
+    if (opt.pipe_stalled) c.stalled_pipe = pipe_fds[0];
     return c;
 }
 
@@ -222,4 +227,41 @@ TEST(SignalRun, ClosedOutputEndsBySigpipe) {
         unlink(c.out_path.c_str());
     }
     unlink(formula.c_str());
+}
+
+// A reader that stops reading while the model is written (the pipe full)
+// must not keep a stopping signal from ending the process, and what got
+// out must not look like a whole model.
+TEST(SignalRun, StalledReaderDoesNotHoldOffTheSignal) {
+    const std::string formula = test_support::temp_file("p cnf 300000 0\n"); // some 2 MB of value lines
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        child_options opt;
+        opt.pipe_stalled = true;
+        child c = start(formula, opt);
+        ASSERT_GE(c.stalled_pipe, 0);
+        // Until the pipe is full and the solver waits on it.
+        int queued = 0, same = 0;
+        for (int i = 0; i < 1000 && same < 20; ++i) {
+            std::this_thread::sleep_for(10ms);
+            int now = 0;
+            ioctl(c.stalled_pipe, FIONREAD, &now);
+            same = now == queued && now > 0 ? same + 1 : 0;
+            queued = now;
+        }
+        ASSERT_GT(queued, 0);
+        kill(c.pid, sig);
+        const int status = finish(c);
+        ASSERT_NE(status, -1) << "the signal did not end the process";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        std::string out;
+        char buf[65536];
+        for (ssize_t n; (n = read(c.stalled_pipe, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        close(c.stalled_pipe);
+        const std::vector<std::string> lines = lines_of(out);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[1], "s SATISFIABLE");
+        EXPECT_FALSE(lines.back().ends_with(" 0")) << "a cut model ends with its closing line";
+    }
+    std::remove(formula.c_str());
 }
