@@ -225,9 +225,11 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     }
     // What follows the last announced clause is not part of the formula; it
     // is looked at only to say that it is there.
+    // The whole input is read, so that compressed data is checked to its
+    // end: a damaged stream must not give a model of a file nobody has.
     const int64_t past = first_line_past_clauses(s);
+    if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
     if (options.strict) {
-        if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
         if (past > 0)
             return fail(message,
                         where(name, past) + "clause past the " + std::to_string(num_clauses) + " announced clauses");

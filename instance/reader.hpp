@@ -23,8 +23,10 @@ struct read_options {
     bool strict = false;
 };
 
-// Reads a whole formula from src into the store. name is what messages call
-// the file. On failure the store's lists are released and message holds the
+// Reads a whole formula from src into the store, and the source to its end:
+// a read failure anywhere (compressed data that fails its check, say) is an
+// error, even behind the announced clauses. name is what messages call the
+// file. On failure the store's lists are released and message holds the
 // one line to print; nothing is printed here. Where the file holds what the
 // reading lets pass (without strict), warning (if given) gets one line that
 // says so, else it is left empty.

@@ -256,6 +256,23 @@ TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
     }
 }
 
+// Damage far behind the last clause is found: the whole stream is decoded
+// and checked before there is an answer.
+TEST(Compressed, DamageBehindTheClausesIsFound) {
+    std::string text = "p cnf 3 2\n1 -2 0\n2 3 0\n";
+    while (text.size() < (3u << 20)) text += "c a long tail of comments behind the clauses\n";
+    bytes gz = gzip_of(text);
+    gz[gz.size() - 6] ^= 0x40; // inside the CRC of the trailer
+    EXPECT_EQ(malformed_message(gz, "f").rfind("error: f: read failed: corrupt gzip data", 0), 0u)
+        << malformed_message(gz, "f");
+    bytes xz = xz_of(text);
+    xz[xz.size() - 20] ^= 0x01; // the stream's index and footer
+    EXPECT_EQ(malformed_message(xz, "f").rfind("error: f: read failed: ", 0), 0u) << malformed_message(xz, "f");
+    bytes bz = bzip2_of(text);
+    bz[bz.size() - 3] ^= 0x10; // the stream's CRC
+    EXPECT_EQ(malformed_message(bz, "f").rfind("error: f: read failed: ", 0), 0u) << malformed_message(bz, "f");
+}
+
 // Stream padding between and after xz streams comes in four-byte units;
 // any other amount is corrupt data, as the format's own tool says.
 TEST(Compressed, XzStreamPaddingComesInFourByteUnits) {

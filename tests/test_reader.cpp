@@ -221,12 +221,12 @@ TEST(Reader, ClauseLongerThanScratchArrayIsRefused) {
     EXPECT_EQ(message, "error: test.cnf:2: clause 0 has more than 2000010 literals");
 }
 
-// A failing read anywhere before the last announced clause is complete,
-// the problem line included, must not pass for the end of a shorter file.
+// A failing read anywhere, the problem line included, must not pass for the
+// end of a shorter file; nor behind the last announced clause, where
+// compressed data still has its check to pass.
 TEST(Reader, ReadFailureIsReportedWherever) {
-    const std::string text = "c x\np cnf 3 2\n1 2 0\n3 0\n";
-    const size_t last_zero = text.rfind('0');
-    for (size_t fail_at = 0; fail_at <= last_zero; ++fail_at) {
+    const std::string text = "c x\np cnf 3 2\n1 2 0\n3 0\nc end\n";
+    for (size_t fail_at = 0; fail_at < text.size(); ++fail_at) {
         SCOPED_TRACE("read fails after " + std::to_string(fail_at) +
                      " bytes: " + replace_all(std::string(text, 0, fail_at), "\n", "\\n"));
         std::string message;
@@ -234,12 +234,12 @@ TEST(Reader, ReadFailureIsReportedWherever) {
         EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
     }
     std::string message;
-    EXPECT_EQ(load_trickled(text, 1, message, last_zero + 1), read_status::ok) << message;
+    EXPECT_EQ(load_trickled(text, 1, message), read_status::ok) << message;
 }
 
 // What follows the announced clauses is looked at to the end of the file,
-// across every boundary between reads; strict reading refuses it, a failing
-// read there included, and otherwise it is only a warning.
+// across every boundary between reads; strict reading refuses it, and
+// otherwise it is only a warning.
 TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
     const std::string past =
         "test.cnf:6: the file goes on after the 2 announced clauses; the rest is not part of the formula";
@@ -275,10 +275,6 @@ TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
             }
         }
     }
-    const std::string text = "p cnf 3 2\n1 2 0\n3 0\nc trailing\n";
-    std::string message;
-    EXPECT_EQ(load_trickled(text, 1, message, text.size() - 3, {true}), read_status::malformed);
-    EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
 }
 
 // The problem line is the C string it is: a NUL byte ends it.
