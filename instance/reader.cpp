@@ -34,23 +34,6 @@ struct problem_counts {
     int64_t clauses = 0;
 };
 
-// What strict reading takes: "p", "cnf" and two non-negative decimal counts,
-// blanks between and around them, nothing else.
-bool well_formed_problem_line(const std::string& line) {
-    size_t i = 0, n = std::min(line.size(), line.find('\0'));
-    auto token = [&] {
-        while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
-        size_t start = i;
-        while (i < n && !is_blank(static_cast<unsigned char>(line[i]))) ++i;
-        return line.substr(start, i - start);
-    };
-    auto count = [](const std::string& t) {
-        return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (token() != "p" || token() != "cnf" || !count(token()) || !count(token())) return false;
-    return token().empty();
-}
-
 // The line of the first thing after the announced clauses that is neither a
 // blank, nor a comment line, nor the SATLIB trailer (a line "%", then a line
 // "0"); 0 when there is none. The rest of the file is read to its end.
@@ -80,35 +63,95 @@ int64_t first_line_past_clauses(scanner& s) {
     }
 }
 
-problem_counts parse_problem_line(const std::string& line) {
+// Reads the problem line to its end in constant memory, however long it is
+// or its words are. counts as above; well_formed is what strict reading
+// takes: "p", "cnf" and two non-negative decimal counts, blanks between and
+// around them, nothing else. As the C string it is, a NUL byte ends it.
+problem_counts read_problem_line(scanner& s, bool& well_formed) {
     problem_counts counts;
-    // As the C string it is: a NUL byte ends it.
-    size_t i = 0, n = std::min(line.size(), line.find('\0'));
-    auto skip_blanks = [&] {
-        while (i < n && is_blank(static_cast<unsigned char>(line[i]))) ++i;
-    };
-    auto word = [&] {
-        skip_blanks();
-        size_t start = i;
-        while (i < n && !is_blank(static_cast<unsigned char>(line[i]))) ++i;
-        return i > start;
-    };
-    auto number = [&](int64_t& out) {
-        skip_blanks();
-        size_t j = i;
-        bool negative = false;
-        if (j < n && (line[j] == '-' || line[j] == '+')) negative = line[j++] == '-';
-        if (j >= n || line[j] < '0' || line[j] > '9') return false;
-        int64_t value = 0;
-        while (j < n && line[j] >= '0' && line[j] <= '9') {
-            if (value <= int64_t{1} << 40) value = value * 10 + (line[j] - '0');
-            ++j;
-        }
-        i = j;
+    // The "%s %s %d %d" reading, a byte at a time.
+    enum stage_value { lead1, word1, lead2, word2, lead3, sign3, digits3, lead4, sign4, digits4, done };
+    stage_value stage = lead1;
+    bool negative = false;
+    int64_t value = 0;
+    auto commit = [&](int64_t& out) {
         out = negative ? -value : value;
-        return true;
+        negative = false;
+        value = 0;
     };
-    if (word() && word() && number(counts.vars)) number(counts.clauses);
+    // The tokens between blanks, for the strict check: how many, and the
+    // first bytes and the length of the current one.
+    int tokens = 0;
+    std::string token;
+    size_t token_length = 0;
+    well_formed = true;
+    auto end_token = [&] {
+        const bool digits = token_length <= 10 && token.find_first_not_of("0123456789") == std::string::npos;
+        well_formed = well_formed && (tokens == 0   ? token == "p" && token_length == 1
+                                      : tokens == 1 ? token == "cnf" && token_length == 3
+                                      : tokens <= 3 ? digits
+                                                    : false);
+        ++tokens;
+        token.clear();
+        token_length = 0;
+    };
+
+    bool ended = false; // by a NUL byte
+    for (int c = scanner_peek(s); c >= 0 && c != '\n'; c = scanner_peek(s)) {
+        scanner_skip_byte(s);
+        ended = ended || c == 0;
+        if (ended) continue;
+        const bool blank = is_blank(c), digit = c >= '0' && c <= '9', sign = c == '-' || c == '+';
+        if (!blank) {
+            if (token.size() < 11) token += static_cast<char>(c);
+            ++token_length;
+        } else if (token_length > 0) {
+            end_token();
+        }
+        switch (stage) {
+        case lead1: stage = blank ? lead1 : word1; break;
+        case word1: stage = blank ? lead2 : word1; break;
+        case lead2: stage = blank ? lead2 : word2; break;
+        case word2: stage = blank ? lead3 : word2; break;
+        case digits3:
+            if (digit) {
+                if (value <= int64_t{1} << 40) value = value * 10 + (c - '0');
+                break;
+            }
+            commit(counts.vars);
+            stage = lead4;
+            [[fallthrough]]; // this byte may begin the second count
+        case lead3:
+        case lead4: {
+            const bool first = stage == lead3;
+            if (blank) break;
+            if (sign) negative = c == '-';
+            if (digit) value = c - '0';
+            stage = sign ? (first ? sign3 : sign4) : digit ? (first ? digits3 : digits4) : done;
+            break;
+        }
+        case sign3:
+        case sign4:
+            if (digit) value = c - '0';
+            stage = !digit ? done : stage == sign3 ? digits3 : digits4;
+            if (!digit) negative = false;
+            break;
+        case digits4:
+            if (digit) {
+                if (value <= int64_t{1} << 40) value = value * 10 + (c - '0');
+                break;
+            }
+            commit(counts.clauses);
+            stage = done;
+            break;
+        case done: break;
+        }
+    }
+    if (token_length > 0) end_token();
+    if (stage == digits3) commit(counts.vars);
+    if (stage == digits4) commit(counts.clauses);
+    if (tokens != 4) well_formed = false;
+    if (scanner_peek(s) == '\n') scanner_skip_byte(s);
     return counts;
 }
 
@@ -144,7 +187,6 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     first_empty_clause_line = 0;
 
     // Everything up to the first line that begins with p is skipped whole.
-    std::string line;
     for (;;) {
         int c = scanner_peek(s);
         if (c < 0) {
@@ -155,10 +197,9 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
         scanner_skip_line(s);
     }
     int64_t problem_line = s.line;
-    scanner_take_line(s, line);
+    bool problem_line_ok = false;
+    problem_counts counts = read_problem_line(s, problem_line_ok);
     if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
-    problem_counts counts = parse_problem_line(line);
-    const bool problem_line_ok = well_formed_problem_line(line);
 
     if (counts.vars > max_accepted_vars || counts.clauses > max_accepted_clauses) {
         message = capacity_message;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,6 +294,43 @@ TEST(Reader, ProblemLineEndsAtANulByte) {
     EXPECT_EQ(num_clauses, 0);
     EXPECT_EQ(warning, "brennik: warning: test.cnf:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 "
                        "variables and 0 clauses");
+}
+
+// The problem line is read a byte at a time, in constant memory, exactly as
+// sscanf("%s %s %d %d") takes it, and checked as strict reading wants it;
+// both against the library's sscanf and a plain split, on random lines.
+TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
+    std::mt19937 rng(7);
+    const std::vector<std::string> pieces = {"p", "cnf", " ", "  ", "\t", "-", "+", "0", "1", "7", "42", "x", "p cnf"};
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string line = "p";
+        for (int k = 0, n = static_cast<int>(rng() % 8); k < n; ++k) line += pieces[rng() % pieces.size()];
+        SCOPED_TRACE("'" + line + "'");
+        // sscanf's "%d" has no defined value beyond 32 bits; those lines say nothing.
+        if (std::regex_search(line, std::regex("[0-9]{10}"))) continue;
+        char w1[64], w2[64];
+        int vars = 0, clauses = 0;
+        std::sscanf(line.c_str(), "%63s %63s %d %d", w1, w2, &vars, &clauses);
+        std::istringstream split(line);
+        std::vector<std::string> tokens;
+        for (std::string t; split >> t;) tokens.push_back(t);
+        auto count = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+        const bool well_formed = tokens.size() == 4 && tokens[0] == "p" && tokens[1] == "cnf" && count(tokens[2]) &&
+                                 count(tokens[3]);
+
+        std::string message, warning;
+        const read_status status = load_trickled(line + "\n", 1 + rng() % 3, message, std::string::npos, {}, &warning);
+        if (vars < 0 || clauses < 0) {
+            EXPECT_EQ(status, read_status::malformed);
+            EXPECT_NE(message.find("negative count in the problem line"), std::string::npos) << message;
+            continue;
+        }
+        EXPECT_EQ(num_vars, vars);
+        EXPECT_EQ(num_clauses, clauses);
+        if (status == read_status::ok) {
+            EXPECT_EQ(warning.empty(), well_formed) << warning;
+        }
+    }
 }
 
 TEST(Reader, CapacityBoundsInProcess) {
