@@ -199,11 +199,54 @@ run_exp >/dev/null 2>progress; st=$?
 [ "$(wc -l <results/runs.csv)" = 11 ] || fail "experiment after a lost row: $(wc -l <results/runs.csv) lines"
 run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was accepted"
 
+# Names with blanks, quotes, a newline or non-ASCII letters pass through
+# parallel, the CSV, the summary and the plot data unchanged, and resume.
+odd=("a b	c-é.cnf" "it's \"q\" \`x\`.cnf" $'new\nline.cnf')
+mkdir -p "sets/odd é"
+for n in "${odd[@]}"; do cp sets/gen/a.cnf "sets/odd é/$n"; done
+run_odd() { BRENNIK=$tmp/stub "$experiment" "sets/odd é" -s 1..2 -t 10 -o odd --by formula; }
+rm -f calls
+run_odd >summary 2>err; st=$?
+[ $st = 0 ] && [ "$(wc -l <calls)" = 6 ] || { fail "odd names: status $st, $(wc -l <calls) runs"; cat err; }
+grep -Eq '^sets/odd é +6 +6 ' summary || fail "odd names: summary $(cat summary)"
+python3 - odd "sets/odd é" "${odd[@]}" <<'EOF' || fail "odd names: rows or plot data"
+import csv, sys
+out, d, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+rows = list(csv.DictReader(open(out + "/runs.csv", newline="")))
+assert sorted((r["formula"], r["seed"], r["status"]) for r in rows) == \
+    sorted((d + "/" + n, s, "SAT") for n in names for s in "12"), rows
+esc = {"\\": "\\\\", '"': '\\"', "`": "\\140", "\n": "\\n"}
+quoted = sorted('# "%s"' % "".join(esc.get(c, c) for c in d + "/" + n) for n in names)
+comments = [l for l in open(out + "/plot.dat").read().split("\n") if l.startswith("#")]
+assert comments == quoted, comments
+EOF
+cp odd/runs.csv before.csv
+rm -f calls
+run_odd >/dev/null 2>err; st=$?
+[ $st = 0 ] && [ ! -e calls ] && cmp -s before.csv odd/runs.csv ||
+  fail "odd names resumed: status $st, $(cat calls 2>/dev/null | wc -l) runs"
+
 # An interrupted experiment records no row for the runs it stopped.
 interrupt_when_four_run env BRENNIK="$tmp/stub" "$experiment" sets/slow -s 1..4 -t 60 -o stopped -j 4 >/dev/null 2>err
 [ "$st" = 130 ] || fail "interrupted experiment: status $st"
 [ "$(wc -l <stopped/runs.csv)" = 1 ] || fail "interrupted experiment: $(cat stopped/runs.csv)"
 all_stopped || fail "interrupted experiment: runs still alive"
+
+# A solver that cannot be started, here or on a login, is reported once by
+# name; no seed wins or ends the race, and no run is recorded.
+for solver in /nonexistent/brennik no-such-command; do
+  for where in "" "--sshlogin :"; do
+    what="BRENNIK=$solver $where"
+    BRENNIK=$solver "$portfolio" planted.cnf -j 2 --seeds 1..100 $where >out 2>err; st=$?
+    [ $st != 0 ] && [ ! -s out ] && [ "$(wc -l <err)" = 1 ] && grep -qF "$solver" err ||
+      fail "portfolio $what: status $st, $(cat out err)"
+    rm -rf norun
+    BRENNIK=$solver "$experiment" planted.cnf -s 1..20 -j 2 -o norun $where >out 2>err; st=$?
+    [ $st != 0 ] && [ "$(grep -cF "$solver" err)" = 1 ] || fail "experiment $what: status $st, $(cat err)"
+    [ ! -e norun/runs.csv ] || [ "$(wc -l <norun/runs.csv)" = 1 ] ||
+      fail "experiment $what: rows $(cat norun/runs.csv)"
+  done
+done
 
 if [ $failures -gt 0 ]; then
   echo "$failures failure(s)"
