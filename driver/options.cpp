@@ -39,13 +39,13 @@ bool parse_seconds(const char* text, double& out) {
     return true;
 }
 
-struct option_spec {
+struct option_info {
     const char* long_name; // without the dashes
     char short_name;       // 0 when none
     bool takes_value;
 };
 
-constexpr option_spec specs[] = {
+constexpr option_info known_options[] = {
     {"time", 't', true},   {"tries", 0, true},      {"steps", 0, true},       {"no-witness", 'n', false},
     {"quiet", 'q', false}, {"verbose", 'v', false}, {"exit-codes", 0, false}, {"strict", 0, false},
     {"help", 'h', false},  {"version", 0, false},
@@ -70,41 +70,41 @@ command_line parse_command_line(int argc, char** argv, run_options& options, std
         if (arg[0] != '-' || arg[1] == '\0') break; // FILE, or - for standard input
 
         // Which option, and its value if it carries one.
-        const option_spec* spec = nullptr;
+        const option_info* found = nullptr;
         const char* value = nullptr;
         std::string name;
         if (arg[1] == '-') {
             std::string_view body(arg + 2);
             const size_t eq = body.find('=');
             const std::string_view key = body.substr(0, eq);
-            for (const option_spec& s : specs)
-                if (key == s.long_name) spec = &s;
+            for (const option_info& s : known_options)
+                if (key == s.long_name) found = &s;
             name = "--" + std::string(key);
-            if (spec != nullptr && eq != std::string_view::npos) {
-                if (!spec->takes_value) {
+            if (found != nullptr && eq != std::string_view::npos) {
+                if (!found->takes_value) {
                     error = "brennik: option " + name + " takes no value";
                     return command_line::error;
                 }
                 value = arg + 2 + eq + 1;
             }
         } else {
-            for (const option_spec& s : specs)
-                if (s.short_name == arg[1]) spec = &s;
+            for (const option_info& s : known_options)
+                if (s.short_name == arg[1]) found = &s;
             name = std::string("-") + arg[1];
-            if (spec != nullptr && arg[2] != '\0') {
-                if (!spec->takes_value)
-                    spec = nullptr; // no bundling of flags
+            if (found != nullptr && arg[2] != '\0') {
+                if (!found->takes_value)
+                    found = nullptr; // no bundling of flags
                 else
                     value = arg + 2;
             }
-            if (spec == nullptr) name = arg;
+            if (found == nullptr) name = arg;
         }
-        if (spec == nullptr) {
+        if (found == nullptr) {
             error = "brennik: unknown option " + name + " (see brennik --help)";
             return command_line::error;
         }
         ++i;
-        if (spec->takes_value && value == nullptr) {
+        if (found->takes_value && value == nullptr) {
             if (i >= argc) {
                 error = "brennik: option " + name + " needs a value";
                 return command_line::error;
@@ -112,7 +112,7 @@ command_line parse_command_line(int argc, char** argv, run_options& options, std
             value = argv[i++];
         }
 
-        const std::string_view key = spec->long_name;
+        const std::string_view key = found->long_name;
         if (key == "time") {
             if (!parse_seconds(value, options.time_limit)) {
                 error = "brennik: option " + name + ": '" + value + "' is not a positive number of seconds";
