@@ -240,16 +240,16 @@ TEST(SignalRun, StalledReaderDoesNotHoldOffTheSignal) {
         opt.pipe_stalled = true;
         child c = start(formula, opt);
         ASSERT_GE(c.stalled_pipe, 0);
-        // Until the pipe is full and the solver waits on it.
-        int queued = 0, same = 0;
-        for (int i = 0; i < 1000 && same < 20; ++i) {
+        // Until the pipe is full, but for less than a line, and the solver
+        // waits on it: a line that does not fit is written whole or not yet.
+        const int full = fcntl(c.stalled_pipe, F_GETPIPE_SZ) - 4096;
+        ASSERT_GT(full, 0);
+        int queued = 0;
+        for (int i = 0; i < 2000 && queued < full; ++i) {
             std::this_thread::sleep_for(10ms);
-            int now = 0;
-            ioctl(c.stalled_pipe, FIONREAD, &now);
-            same = now == queued && now > 0 ? same + 1 : 0;
-            queued = now;
+            ioctl(c.stalled_pipe, FIONREAD, &queued);
         }
-        ASSERT_GT(queued, 0);
+        ASSERT_GE(queued, full);
         kill(c.pid, sig);
         const int status = finish(c);
         ASSERT_NE(status, -1) << "the signal did not end the process";
