@@ -74,6 +74,9 @@ problem_counts read_problem_line(scanner& s, bool& well_formed) {
     stage_value stage = lead1;
     bool negative = false;
     int64_t value = 0;
+    auto add_digit = [&](int c) {
+        if (value <= int64_t{1} << 40) value = value * 10 + (c - '0');
+    };
     auto commit = [&](int64_t& out) {
         out = negative ? -value : value;
         negative = false;
@@ -114,8 +117,14 @@ problem_counts read_problem_line(scanner& s, bool& well_formed) {
         case lead2: stage = blank ? lead2 : word2; break;
         case word2: stage = blank ? lead3 : word2; break;
         case digits3:
+        case digits4:
             if (digit) {
-                if (value <= int64_t{1} << 40) value = value * 10 + (c - '0');
+                add_digit(c);
+                break;
+            }
+            if (stage == digits4) {
+                commit(counts.clauses);
+                stage = done;
                 break;
             }
             commit(counts.vars);
@@ -126,23 +135,15 @@ problem_counts read_problem_line(scanner& s, bool& well_formed) {
             const bool first = stage == lead3;
             if (blank) break;
             if (sign) negative = c == '-';
-            if (digit) value = c - '0';
+            if (digit) add_digit(c);
             stage = sign ? (first ? sign3 : sign4) : digit ? (first ? digits3 : digits4) : done;
             break;
         }
         case sign3:
         case sign4:
-            if (digit) value = c - '0';
+            if (digit) add_digit(c);
             stage = !digit ? done : stage == sign3 ? digits3 : digits4;
             if (!digit) negative = false;
-            break;
-        case digits4:
-            if (digit) {
-                if (value <= int64_t{1} << 40) value = value * 10 + (c - '0');
-                break;
-            }
-            commit(counts.clauses);
-            stage = done;
             break;
         case done: break;
         }

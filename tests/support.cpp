@@ -67,6 +67,16 @@ std::string slurp(int fd) {
 }
 } // namespace
 
+void exec_brennik(const std::vector<std::string>& args) {
+    std::vector<std::string> copy = args;
+    std::string bin = BRENNIK_BIN;
+    std::vector<char*> argv{bin.data()};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(127);
+}
+
 run_result run_brennik(const std::vector<std::string>& args) {
     std::string out_path = temp_file("", ".out"), err_path = temp_file("", ".err");
     run_result result;
@@ -78,14 +88,7 @@ run_result run_brennik(const std::vector<std::string>& args) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char*> argv;
-        std::string bin = BRENNIK_BIN;
-        argv.push_back(bin.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
+        exec_brennik(args);
     }
     int status = 0;
     waitpid(pid, &status, 0);

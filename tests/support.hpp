@@ -27,6 +27,10 @@ struct run_result {
 // Runs the brennik binary with args and no standard input.
 run_result run_brennik(const std::vector<std::string>& args);
 
+// In a forked child whose descriptors are set up: becomes the brennik
+// binary with args (status 127 if it cannot).
+[[noreturn]] void exec_brennik(const std::vector<std::string>& args);
+
 // The shared benchmark folder (by default beside the project's checkout),
 // and whether it is there: a clone elsewhere has none.
 std::string bench_dir();

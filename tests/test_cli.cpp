@@ -54,13 +54,7 @@ run_result run_piped(const std::vector<std::string>& args, const std::string& in
         else
             dup2(fds[0], 0);
         close(fds[0]);
-        std::vector<std::string> copy = args;
-        std::string bin = BRENNIK_BIN;
-        std::vector<char*> argv{bin.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
+        test_support::exec_brennik(args);
     }
     close(fds[0]);
     // The solver may stop reading early (an error); its end of the pipe
@@ -542,13 +536,7 @@ std::pair<int, std::string> run_with_stdout(const std::vector<std::string>& args
         close(err);
         close(1);
         if (!target.empty() && open(target.c_str(), O_WRONLY) != 1) _exit(126);
-        std::vector<std::string> copy = args;
-        std::string bin = BRENNIK_BIN;
-        std::vector<char*> argv{bin.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(bin.c_str(), argv.data());
-        _exit(127);
+        test_support::exec_brennik(args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
