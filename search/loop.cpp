@@ -90,8 +90,22 @@ bool (*search_poll)() = nullptr;
 bool search_stopped = false;
 bool track_fewest = false;
 int32_t fewest_unsat = 0;
+int32_t poll_every = 0;
+int32_t* best_soln = nullptr;
+int32_t best_unsat = 0;
 
 namespace {
+
+int32_t next_budget(int32_t max_steps) {
+    if (poll_every > 0 && max_steps - step > poll_every) return step + poll_every;
+    return max_steps;
+}
+
+void keep_if_best() {
+    if (best_soln == nullptr || unsat_stack_fill_pointer >= best_unsat) return;
+    best_unsat = unsat_stack_fill_pointer;
+    std::copy(cur_soln, cur_soln + num_vars + 1, best_soln);
+}
 
 template <bool Track>
 void run_try(int32_t max_steps) {
@@ -99,13 +113,16 @@ void run_try(int32_t max_steps) {
         int32_t v = pick_var();
         flip(v);
         time_stamp[v] = step; // after the flip: the flip still sees the old stamp
-        if constexpr (Track) fewest_unsat = std::min(fewest_unsat, unsat_stack_fill_pointer);
+        if constexpr (Track) {
+            fewest_unsat = std::min(fewest_unsat, unsat_stack_fill_pointer);
+            keep_if_best();
+        }
 #ifdef BRENNIK_CHECK
         if (step % BRENNIK_CHECK_INTERVAL == 0) check_or_stop();
 #endif
         if (++step >= step_budget) [[unlikely]] {
             if (step >= max_steps) return;
-            step_budget = max_steps;
+            step_budget = next_budget(max_steps);
             // A step that satisfied the formula ends the try as solved.
             if (unsat_stack_fill_pointer != 0 && search_poll != nullptr && search_poll()) {
                 search_stopped = true;
@@ -121,8 +138,9 @@ void local_search(int32_t max_steps) {
     step = 0;
     search_stopped = false;
     fewest_unsat = unsat_stack_fill_pointer;
+    if (track_fewest) keep_if_best();
     if (max_steps <= 0) return;
-    step_budget = max_steps;
+    step_budget = next_budget(max_steps);
     if (track_fewest)
         run_try<true>(max_steps);
     else

@@ -31,6 +31,7 @@ int32_t ave_weight = 1;
 int32_t delta_total_weight = 0;
 int32_t large_weight_clauses[MAX_CLAUSES];
 int32_t large_weight_clauses_count = 0;
+const int8_t* initial_phases = nullptr;
 
 void init() {
     for (int32_t c = 0; c < num_clauses; ++c) clause_weight[c] = 1;
@@ -46,8 +47,13 @@ void init() {
 
     // Exactly one draw per variable, in ascending order: a run is
     // reproduced from its seed only if this count and order hold.
+    const int8_t* phases = initial_phases;
+    initial_phases = nullptr;
     for (int32_t v = 1; v <= num_vars; ++v) {
-        cur_soln[v] = rand() % 2 == 1 ? 1 : 0;
+        if (phases != nullptr && (phases[v] == 0 || phases[v] == 1))
+            cur_soln[v] = phases[v];
+        else
+            cur_soln[v] = rand() % 2 == 1 ? 1 : 0;
         time_stamp[v] = 0;
         conf_change[v] = true;
         unsat_app_count[v] = 0;

@@ -58,6 +58,11 @@ extern int32_t large_weight_clauses_count;
 // set then holds exactly the variables with positive score, ascending.
 void init();
 
+// Phases for the next try only (a caller's starting assignment): num_vars + 1
+// entries, 0 or 1 taken as the value, any other value drawn as usual. init()
+// takes them and sets this back to nullptr; the draws left keep their order.
+extern const int8_t* initial_phases;
+
 // Dense-set operations. Inline: they sit on the flip's hot path.
 inline void push_unsat_clause(int32_t c) {
     index_in_unsat_stack[c] = unsat_stack_fill_pointer;
