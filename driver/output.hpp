@@ -25,28 +25,44 @@ inline void emit(std::string_view line) {
         write_failed();
 }
 
+// Lines ended by line breaks, each written and flushed on its own (no
+// allocation: the text is composed before, where running out of memory
+// still leaves nothing half written).
+inline void emit_lines(std::string_view text) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const size_t length = end == std::string_view::npos ? text.size() : end;
+        emit(text.substr(0, length));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
 // A path or a seed echoed in a message, with its control characters written
 // as escapes, so that every message stays one line: a name holding a line
 // break cannot put a status line of its own into the report.
+// escape_char gives each byte's form (at most four bytes, no allocation).
+inline size_t escape_char(char ch, char out[4]) {
+    const auto c = static_cast<unsigned char>(ch);
+    static constexpr char hex[] = "0123456789abcdef";
+    if (c == '\n' || c == '\t' || c == '\r') {
+        out[0] = '\\';
+        out[1] = c == '\n' ? 'n' : c == '\t' ? 't' : 'r';
+        return 2;
+    }
+    if (c < 0x20 || c == 0x7f) {
+        out[0] = '\\';
+        out[1] = 'x';
+        out[2] = hex[c >> 4];
+        out[3] = hex[c & 15];
+        return 4;
+    }
+    out[0] = ch;
+    return 1;
+}
 inline std::string printable(std::string_view text) {
     std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c < 0x20 || c == 0x7f) {
-            static constexpr char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
+    char form[4];
+    for (const char ch : text) out.append(form, escape_char(ch, form));
     return out;
 }
 

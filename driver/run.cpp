@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -137,27 +138,37 @@ void report(int32_t tries, double seconds) {
 }
 
 int report(int32_t tries, double seconds, const run_options& options) {
+    std::string text;
+    const int status = compose_report(tries, seconds, options, text);
+    emit_lines(text);
+    return status;
+}
+
+int compose_report(int32_t tries, double seconds, const run_options& options, std::string& text) {
+    auto comment = [&](const std::string& line) {
+        if (!comments_off) text += line + "\n";
+    };
     if (search_stopped && watch.time_up) {
-        emit_comment("c time limit of " + decimal(options.time_limit) + " s reached after " + std::to_string(tries) +
-                     " tries + " + std::to_string(step) + " steps");
-        emit("s UNKNOWN");
+        comment("c time limit of " + decimal(options.time_limit) + " s reached after " + std::to_string(tries) +
+                " tries + " + std::to_string(step) + " steps");
+        text += "s UNKNOWN\n";
         return 0;
     }
     if (unsat_stack_fill_pointer != 0) {
-        emit("s UNKNOWN");
+        text += "s UNKNOWN\n";
         return 0;
     }
-    if (verify_sol() != 1) {
-        emit("Sorry, something is wrong.");
+    if (check_solution(text) != 1) {
+        text += "Sorry, something is wrong.\n";
         return 0;
     }
-    emit("s SATISFIABLE");
-    if (options.witness) print_solution();
-    emit_comment("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) +
-                 " steps (each try has " + with_commas(options.steps) + " steps).");
+    text += "s SATISFIABLE\n";
+    if (options.witness) append_solution(text);
+    comment("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) + " steps (each try has " +
+            with_commas(options.steps) + " steps).");
     std::ostringstream time_line;
     time_line << "c solveTime = " << seconds;
-    emit_comment(time_line.str());
+    comment(time_line.str());
     return options.exit_codes ? 10 : 0;
 }
 
@@ -181,21 +192,50 @@ int64_t peak_memory_kib() {
 }
 
 // -v: what the run took, after the report.
-void print_statistics(double read_seconds, double total_seconds, int64_t tries) {
+void append_statistics(std::string& text, double read_seconds, double total_seconds, int64_t tries) {
+    if (comments_off) return;
     const double search_seconds = total_seconds - read_seconds;
-    emit_comment("c readTime = " + decimal(read_seconds));
-    emit_comment("c searchTime = " + decimal(search_seconds));
-    emit_comment("c tries = " + std::to_string(tries));
-    emit_comment("c flips = " + std::to_string(total_flips));
-    emit_comment("c flipsPerSecond = " +
-                 std::to_string(
-                     search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(total_flips) / search_seconds) : 0));
-    emit_comment("c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10));
+    text += "c readTime = " + decimal(read_seconds) + "\n";
+    text += "c searchTime = " + decimal(search_seconds) + "\n";
+    text += "c tries = " + std::to_string(tries) + "\n";
+    text += "c flips = " + std::to_string(total_flips) + "\n";
+    text += "c flipsPerSecond = " +
+            std::to_string(
+                search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(total_flips) / search_seconds) : 0) +
+            "\n";
+    text += "c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10) + "\n";
 }
 
-} // namespace
+// What an allocation failure needs to say so without allocating: whether
+// the banner is out, and the file the run is about.
+bool banner_out = false;
+const char* run_file = nullptr;
 
-int run_solver(int argc, char** argv) {
+void emit_banner() {
+    emit_comment("c this is Brennik");
+    banner_out = true;
+}
+
+// Wherever memory runs out, the run ends alike: the banner, one line naming
+// the file, status 255. Written a byte at a time: nothing here may allocate.
+int out_of_memory() {
+    hold_termination_signals();
+    run_phase = phase_reporting;
+    if (!banner_out) emit_banner();
+    errno = 0;
+    bool ok = std::fputs("error: ", stdout) != EOF;
+    if (run_file != nullptr) {
+        char form[4];
+        for (const char* p = run_file; ok && *p != '\0'; ++p)
+            ok = std::fwrite(form, 1, escape_char(*p, form), stdout) > 0;
+        ok = ok && std::fputs(": ", stdout) != EOF;
+    }
+    ok = ok && std::fputs("out of memory\n", stdout) != EOF && std::fflush(stdout) == 0;
+    if (!ok) write_failed();
+    return 255;
+}
+
+int solve_command_line(int argc, char** argv) {
     install_termination_handlers();
     run_options options;
     std::string error;
@@ -212,7 +252,8 @@ int run_solver(int argc, char** argv) {
     }
     comments_off = options.quiet;
     signal_comments = options.quiet ? 0 : 1;
-    emit_comment("c this is Brennik");
+    run_file = options.file;
+    emit_banner();
     tms start;
     times(&start);
 
@@ -277,8 +318,22 @@ int run_solver(int argc, char** argv) {
     tms end;
     times(&end);
     const double seconds = solve_seconds(start, end);
-    const int status = report(tries, seconds, options);
-    if (options.verbose) print_statistics(read_seconds, seconds, tries_made);
+    // The whole report is composed before its first line goes out: memory
+    // that runs out here leaves no half answer.
+    std::string text;
+    const int status = compose_report(tries, seconds, options, text);
+    if (options.verbose) append_statistics(text, read_seconds, seconds, tries_made);
+    emit_lines(text);
     free_memory();
     return status;
+}
+
+} // namespace
+
+int run_solver(int argc, char** argv) {
+    try {
+        return solve_command_line(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return out_of_memory();
+    }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <sys/times.h>
 
 #include "driver/options.hpp"
@@ -34,3 +35,5 @@ double solve_seconds(const tms& start, const tms& end);
 // limit that stopped the search) and returns the exit status.
 void report(int32_t tries, double seconds);
 int report(int32_t tries, double seconds, const run_options& options);
+// The same report appended to text, lines ended by line breaks.
+int compose_report(int32_t tries, double seconds, const run_options& options, std::string& text);

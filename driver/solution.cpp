@@ -6,7 +6,7 @@
 #include "instance/store.hpp"
 #include "search/state.hpp"
 
-int32_t verify_sol() {
+int32_t check_solution(std::string& diagnostic) {
     for (int32_t c = 0; c < num_clauses; ++c) {
         const lit_entry* lits = clause_lit[c];
         bool satisfied = false;
@@ -14,32 +14,40 @@ int32_t verify_sol() {
             satisfied = cur_soln[lits[k].var_index] == lits[k].polarity;
         if (satisfied) continue;
 
-        emit("clause " + std::to_string(c) + " is not satisfied");
         std::string literals, values;
         for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
             if (lits[k].polarity == 0) literals += '-';
             literals += std::to_string(lits[k].var_index) + " ";
             values += std::to_string(cur_soln[lits[k].var_index]) + " ";
         }
-        emit(literals);
-        emit(values);
+        diagnostic += "clause " + std::to_string(c) + " is not satisfied\n" + literals + "\n" + values + "\n";
         return 0;
     }
     return 1;
 }
 
-void print_solution() {
-    std::string line = "v ";
+int32_t verify_sol() {
+    std::string diagnostic;
+    const int32_t ok = check_solution(diagnostic);
+    emit_lines(diagnostic);
+    return ok;
+}
+
+void append_solution(std::string& text) {
+    char digits[16];
+    text += "v ";
     for (int32_t i = 1; i <= num_vars; ++i) {
-        if (cur_soln[i] == 0) line += '-';
-        line += std::to_string(i);
-        if (i % 10 == 0) {
-            emit(line);
-            line = "v ";
-        } else {
-            line += ' ';
-        }
+        if (cur_soln[i] == 0) text += '-';
+        int n = 0;
+        for (int32_t x = i; x > 0; x /= 10) digits[n++] = static_cast<char>('0' + x % 10);
+        while (n > 0) text += digits[--n];
+        text += i % 10 == 0 ? "\nv " : " ";
     }
-    line += '0';
-    emit(line);
+    text += "0\n";
+}
+
+void print_solution() {
+    std::string text;
+    append_solution(text);
+    emit_lines(text);
 }

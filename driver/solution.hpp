@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// 1 when cur_soln satisfies every clause; otherwise prints the diagnostic of
-// the first clause that fails (its number, its literals, their values) and
-// returns 0.
+// 1 when cur_soln satisfies every clause; otherwise appends the diagnostic
+// of the first clause that fails (its number, its literals, their values;
+// lines ended by line breaks) to diagnostic and returns 0.
+int32_t check_solution(std::string& diagnostic);
+// The same, printing the diagnostic.
 int32_t verify_sol();
 
-// "v " lines of ten literals each, then the remaining literals and "0".
+// "v " lines of ten literals each, then the remaining literals and "0",
+// appended to text, each line ended by a line break; or printed.
+void append_solution(std::string& text);
 void print_solution();

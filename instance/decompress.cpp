@@ -42,6 +42,7 @@ const char* format_name(compression c) {
 }
 
 int64_t fail(input_source* self, decoder* d, std::string reason) {
+    self->out_of_memory = self->out_of_memory || reason == out_of_memory_reason || d->raw.out_of_memory;
     self->error = std::move(reason);
     d->failed = true;
     return -1;
@@ -101,7 +102,7 @@ step_result step_gzip(decoder* d, char* out, int64_t& room, std::string& why) {
     if (rc == Z_STREAM_END) return step_result::member_end;
     if (rc == Z_OK || rc == Z_BUF_ERROR) return step_result::progress; // BUF_ERROR: nothing to do yet
     if (rc == Z_MEM_ERROR)
-        why = "out of memory";
+        why = out_of_memory_reason;
     else
         why = std::string("corrupt gzip data (") + (d->z.msg != nullptr ? d->z.msg : "bad stream") + ")";
     return step_result::failure;
@@ -117,7 +118,7 @@ step_result step_bzip2(decoder* d, char* out, int64_t& room, std::string& why) {
     room = d->bz.avail_out;
     if (rc == BZ_STREAM_END) return step_result::member_end;
     if (rc == BZ_OK) return step_result::progress;
-    why = rc == BZ_MEM_ERROR ? "out of memory" : "corrupt bzip2 data";
+    why = rc == BZ_MEM_ERROR ? out_of_memory_reason : "corrupt bzip2 data";
     return step_result::failure;
 }
 
@@ -135,7 +136,7 @@ step_result step_lzma(decoder* d, char* out, int64_t& room, std::string& why) {
     if (rc == LZMA_OK || rc == LZMA_BUF_ERROR) return step_result::progress; // a stall is judged by the caller
     const char* name = format_name(d->format);
     if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR)
-        why = "out of memory";
+        why = out_of_memory_reason;
     else if (rc == LZMA_OPTIONS_ERROR)
         why = std::string(name) + " data uses unsupported options";
     else
@@ -173,7 +174,7 @@ int64_t read_decoded(input_source* self, char* buf, int64_t n) {
                 d->done = true;
                 break;
             }
-            if (!start_member(d)) return fail(self, d, "out of memory");
+            if (!start_member(d)) return fail(self, d, out_of_memory_reason);
             d->member_open = true;
         }
         if (d->pos == d->len && !fill(d, 1)) return fail_raw(self, d);
@@ -241,7 +242,7 @@ const char* foreign_format(const unsigned char* h, int64_t n) {
 
 int64_t read_first(input_source* self, char* buf, int64_t n) {
     auto* d = static_cast<decoder*>(self->state);
-    if (d->in == nullptr) return fail(self, d, "out of memory");
+    if (d->in == nullptr) return fail(self, d, out_of_memory_reason);
     if (!fill(d, head_size)) return fail_raw(self, d);
     if (const char* other = foreign_format(d->in + d->pos, d->len - d->pos))
         return fail(self, d, std::string(other) + " data, which brennik does not decode; decompress it first");
@@ -298,7 +299,13 @@ compression detect_compression(const unsigned char* h, int64_t n) {
 
 void decode_source(input_source& src) {
     auto* d = new (std::nothrow) decoder;
-    if (d == nullptr) return; // read as it is
+    if (d == nullptr) {
+        // Read as it is, compressed data would be taken for a formula.
+        src.out_of_memory = true;
+        src.error = out_of_memory_reason;
+        src.read = [](input_source*, char*, int64_t) -> int64_t { return -1; };
+        return;
+    }
     d->raw.read = src.read;
     d->raw.close = src.close;
     d->raw.state = src.state;

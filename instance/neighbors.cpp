@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "instance/arrays.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/storage.hpp"
 #include "instance/store.hpp"
@@ -12,7 +13,7 @@ namespace {
 // mark[w] == tag means w was already seen for the variable being scanned;
 // tags are v in the counting pass and -v in the filling pass, so no marker
 // is ever cleared per variable.
-int32_t mark[MAX_VARS];
+int32_t* mark = nullptr;
 
 // Walks the compact copies of the lists (four bytes an entry), which the
 // reader builds first: on large formulas this pass is bound by memory.
@@ -52,7 +53,14 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
 // structured formulas, whose variables share many clauses, never reserve
 // more than they keep.
 bool build_neighbor_relation() {
-    for (int32_t v = 1; v <= num_vars; ++v) mark[v] = 0;
+    try {
+        allocate_array(mark, var_slots(num_vars)); // zeroed: no variable is tagged 0
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    struct release_marks {
+        ~release_marks() { release_array(mark); }
+    } marks_go;
 
     const int32_t uniform = uniform_clause_len;
     int64_t total = 0;

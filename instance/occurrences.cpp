@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 
+#include "instance/arrays.hpp"
 #include "instance/storage.hpp"
 
-uint32_t* occ_begin[MAX_VARS];
-uint32_t* occ_split[MAX_VARS];
-uint32_t* occ_end[MAX_VARS];
-uint8_t var_has_repeat[MAX_VARS];
-int32_t* clause_vars[MAX_CLAUSES];
+uint32_t** occ_begin = nullptr;
+uint32_t** occ_split = nullptr;
+uint32_t** occ_end = nullptr;
+uint8_t* var_has_repeat = nullptr;
+int32_t** clause_vars = nullptr;
 int32_t uniform_clause_len = 0;
 
 int32_t* clause_var_pool = nullptr;
@@ -27,6 +28,15 @@ bool build_variable_lists() {
         if (var_lit_count[v] > longest) longest = var_lit_count[v];
     }
     if (!store_var_blocks(var_entries)) return false;
+    try {
+        allocate_array(occ_begin, var_slots(num_vars));
+        allocate_array(occ_split, var_slots(num_vars));
+        allocate_array(occ_end, var_slots(num_vars));
+        allocate_array(var_has_repeat, var_slots(num_vars));
+        allocate_array(clause_vars, clause_slots(num_clauses));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     occ_pool = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (total > 0 ? total : 1)));
     clause_var_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total > 0 ? total : 1)));
     uint32_t* negatives = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (longest > 0 ? longest : 1)));
@@ -91,6 +101,11 @@ bool build_variable_lists() {
 }
 
 void free_occurrences() {
+    release_array(occ_begin);
+    release_array(occ_split);
+    release_array(occ_end);
+    release_array(var_has_repeat);
+    release_array(clause_vars);
     std::free(occ_pool);
     occ_pool = nullptr;
     std::free(clause_var_pool);

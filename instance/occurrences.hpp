@@ -13,19 +13,19 @@
 // clause (the position is exact for clauses of at most 64 literals, which
 // are the ones with a truth mask). The positive occurrences come first, then
 // the negative ones, each part in ascending clause order.
-extern uint32_t* occ_begin[MAX_VARS];
-extern uint32_t* occ_split[MAX_VARS]; // first negative occurrence
-extern uint32_t* occ_end[MAX_VARS];
+extern uint32_t** occ_begin;
+extern uint32_t** occ_split; // first negative occurrence
+extern uint32_t** occ_end;
 inline constexpr int occ_clause_shift = 6;
 inline constexpr uint32_t occ_position_mask = 63;
 
 // 1 when v stands twice in some clause. Such a variable's entries in one
 // clause interact within one flip, so its flips take the ordered path.
-extern uint8_t var_has_repeat[MAX_VARS];
+extern uint8_t* var_has_repeat;
 
 // The variables of each clause, four bytes a literal, in clause order, all
 // clauses one after another in clause_var_pool.
-extern int32_t* clause_vars[MAX_CLAUSES];
+extern int32_t** clause_vars;
 extern int32_t* clause_var_pool;
 
 inline constexpr int32_t max_masked_clause_len = 64;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "instance/file_source.hpp"
 #include "instance/neighbor_rows.hpp"
@@ -12,7 +13,6 @@
 #include "instance/scanner.hpp"
 #include "instance/storage.hpp"
 
-int32_t temp_lit[MAX_VARS];
 int32_t first_empty_clause = -1;
 int64_t first_empty_clause_line = 0;
 
@@ -169,6 +169,12 @@ read_status fail(std::string& message, std::string text) {
     return read_status::malformed;
 }
 
+// A source that failed for want of memory ends like every other such failure.
+read_status read_failed(std::string& message, const char* name, const input_source& src) {
+    if (src.out_of_memory) throw std::bad_alloc();
+    return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+}
+
 } // namespace
 
 namespace {
@@ -191,7 +197,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     for (;;) {
         int c = scanner_peek(s);
         if (c < 0) {
-            if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+            if (s.failed) return read_failed(message, name, src);
             return fail(message, std::string("error: ") + name + ": no problem line (p cnf VARIABLES CLAUSES)");
         }
         if (c == 'p') break;
@@ -200,7 +206,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     int64_t problem_line = s.line;
     bool problem_line_ok = false;
     problem_counts counts = read_problem_line(s, problem_line_ok);
-    if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+    if (s.failed) return read_failed(message, name, src);
 
     if (counts.vars > max_accepted_vars || counts.clauses > max_accepted_clauses) {
         message = capacity_message;
@@ -212,19 +218,22 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
         return fail(message, where(name, problem_line) + "problem line is not 'p cnf VARIABLES CLAUSES'");
     num_vars = static_cast<int32_t>(counts.vars);
     num_clauses = static_cast<int32_t>(counts.clauses);
+    allocate_store_arrays(num_vars, num_clauses); // zeroed
 
-    for (int32_t v = 1; v <= num_vars; ++v) var_lit_count[v] = 0;
+    // The literals of the clause being read; grows to the longest clause.
+    std::vector<int32_t> temp_lit;
     min_clause_len = num_vars;
     max_clause_len = 0;
 
     for (int32_t c = 0; c < num_clauses; ++c) {
         int32_t count = 0;
+        temp_lit.clear();
         for (;;) {
             int32_t lit;
             int_scan got = scanner_next_int(s, lit);
             if (got != int_scan::ok) {
                 if (got == int_scan::end) {
-                    if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+                    if (s.failed) return read_failed(message, name, src);
                     // The last line of the file, not the empty one behind its final line break.
                     const int64_t last_line = s.last_byte == '\n' && s.line > 1 ? s.line - 1 : s.line;
                     return fail(message, where(name, last_line) + "file ends " +
@@ -244,11 +253,12 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             if (count == MAX_VARS)
                 return fail(message, where(name, s.line) + "clause " + std::to_string(c) + " has more than " +
                                          std::to_string(MAX_VARS) + " literals");
-            temp_lit[count++] = lit;
+            temp_lit.push_back(lit);
+            ++count;
         }
 
         lit_entry* list = store_clause_block(count + 1);
-        if (list == nullptr) return fail(message, std::string("error: ") + name + ": out of memory");
+        if (list == nullptr) throw std::bad_alloc();
         clause_lit[c] = list;
         clause_lit_count[c] = count;
         for (int32_t k = 0; k < count; ++k) {
@@ -270,7 +280,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     // The whole input is read, so that compressed data is checked to its
     // end: a damaged stream must not give a model of a file nobody has.
     const int64_t past = first_line_past_clauses(s);
-    if (s.failed) return fail(message, std::string("error: ") + name + ": read failed: " + src.error);
+    if (s.failed) return read_failed(message, name, src);
     if (options.strict) {
         if (past > 0)
             return fail(message,
@@ -287,8 +297,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
                        " announced clauses; the rest is not part of the formula";
     }
 
-    if (!build_variable_lists() || !build_neighbor_relation())
-        return fail(message, std::string("error: ") + name + ": out of memory");
+    if (!build_variable_lists() || !build_neighbor_relation()) throw std::bad_alloc();
     probtype = classify(min_clause_len, max_clause_len);
     return read_status::ok;
 }
@@ -306,11 +315,9 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
     try {
         return read_whole_formula(src, name, message, options, warning);
     } catch (const std::bad_alloc&) {
-        // Only the standard library's own growth can throw here, for a
-        // problem line of gigabytes, say; the lists report their own failures.
         free_memory();
         message = std::string("error: ") + name + ": out of memory";
-        return read_status::malformed;
+        return read_status::out_of_memory;
     }
 }
 

@@ -7,12 +7,10 @@
 #include "instance/source.hpp"
 #include "instance/store.hpp"
 
-extern int32_t temp_lit[MAX_VARS]; // literals of the clause being read, signed
-
 extern int32_t first_empty_clause;      // number of the first empty clause, -1 if none
 extern int64_t first_empty_clause_line; // the line that ends it
 
-enum class read_status { ok, over_capacity, malformed };
+enum class read_status { ok, over_capacity, malformed, out_of_memory };
 
 // The reading takes what the algorithm defines: a problem line read as
 // "%s %s %d %d" would, exactly the announced clauses, anything after them
@@ -38,9 +36,9 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
 bool build_instance(const char* path);
 bool build_instance(const char* path, const read_options& options, std::string* warning);
 
-// Releases every list block of the current instance (clause, variable and
-// neighbour lists, their compact copies, the neighbour rows). Counts and
-// scalars keep their values; nothing may read the lists afterwards.
+// Releases the current instance's storage (its arrays, the clause, variable
+// and neighbour lists, their compact copies, the neighbour rows). The
+// scalars (num_vars, num_clauses, ...) keep their values.
 void free_memory();
 
 inline constexpr const char* capacity_message =

@@ -10,7 +10,10 @@ void scanner_open(scanner& s, input_source* src) {
     s = scanner{};
     s.src = src;
     s.buf = static_cast<char*>(std::malloc(buffer_size));
-    if (s.buf == nullptr) s.failed = true, s.at_end = true;
+    if (s.buf == nullptr) {
+        s.failed = s.at_end = true;
+        src->out_of_memory = true;
+    }
 }
 
 void scanner_close(scanner& s) {

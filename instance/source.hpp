@@ -13,7 +13,10 @@ struct input_source {
     void* state = nullptr;
     int fd = -1;
     std::string error;
+    bool out_of_memory = false; // the failure was memory running out
 };
+
+inline constexpr const char* out_of_memory_reason = "out of memory";
 
 // A source over bytes in memory (tests, fuzzing); data must outlive it.
 // It yields the bytes as they are; decode_source (instance/decompress.hpp)

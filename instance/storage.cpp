@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "instance/arrays.hpp"
+
 namespace {
 
 // A variable that occurs nowhere shares these one-entry lists instead of
@@ -38,6 +40,15 @@ chunk* new_chunk(int64_t capacity) {
 
 } // namespace
 
+void allocate_store_arrays(int32_t vars, int32_t clauses) {
+    allocate_array(clause_lit_count, clause_slots(clauses));
+    allocate_array(clause_lit, clause_slots(clauses));
+    allocate_array(var_lit_count, var_slots(vars));
+    allocate_array(var_lit, var_slots(vars));
+    allocate_array(var_neighbor_count, var_slots(vars));
+    allocate_array(var_neighbor, var_slots(vars));
+}
+
 lit_entry* store_clause_block(int32_t entries) {
     chunk* c = arena_head;
     if (c == nullptr || c->capacity - c->used < entries) {
@@ -70,7 +81,12 @@ bool store_var_blocks(int64_t total_entries) {
 }
 
 int32_t* store_neighbor_block(int64_t total_entries) {
-    neighbor_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total_entries > 0 ? total_entries : 1)));
+    release_array(neighbor_pool);
+    try {
+        allocate_array(neighbor_pool, total_entries > 0 ? total_entries : 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     return neighbor_pool;
 }
 
@@ -84,6 +100,11 @@ void release_store_blocks() {
     }
     std::free(var_pool);
     var_pool = nullptr;
-    std::free(neighbor_pool);
-    neighbor_pool = nullptr;
+    release_array(neighbor_pool);
+    release_array(clause_lit_count);
+    release_array(clause_lit);
+    release_array(var_lit_count);
+    release_array(var_lit);
+    release_array(var_neighbor_count);
+    release_array(var_neighbor);
 }

@@ -8,10 +8,14 @@
 
 #include "instance/store.hpp"
 
+// The store's per-variable and per-clause arrays for the counts of the
+// problem line, zeroed; throws std::bad_alloc.
+void allocate_store_arrays(int32_t vars, int32_t clauses);
+
 lit_entry* store_clause_block(int32_t entries);       // nullptr when out of memory
 bool store_var_blocks(int64_t total_entries);         // fills var_lit from var_lit_count
 int32_t* store_neighbor_block(int64_t total_entries); // nullptr when out of memory
 int32_t* empty_neighbors();                           // the shared list {0}
 
-// Releases the blocks above; the lists that pointed into them are dangling.
+// Releases the blocks above and the store's arrays.
 void release_store_blocks();

@@ -6,12 +6,12 @@ int32_t min_clause_len = 0;
 int32_t max_clause_len = 0;
 int32_t probtype = class_short_uniform;
 
-int32_t clause_lit_count[MAX_CLAUSES];
-lit_entry* clause_lit[MAX_CLAUSES];
-int32_t var_lit_count[MAX_VARS];
-lit_entry* var_lit[MAX_VARS];
-int32_t var_neighbor_count[MAX_VARS];
-int32_t* var_neighbor[MAX_VARS];
+int32_t* clause_lit_count = nullptr;
+lit_entry** clause_lit = nullptr;
+int32_t* var_lit_count = nullptr;
+lit_entry** var_lit = nullptr;
+int32_t* var_neighbor_count = nullptr;
+int32_t** var_neighbor = nullptr;
 
 int32_t classify(int32_t min_len, int32_t max_len) {
     if (min_len != max_len) return class_mixed;

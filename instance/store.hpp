@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-inline constexpr int MAX_VARS = 2000010;     // per-variable array entries (index 0 unused)
-inline constexpr int MAX_CLAUSES = 10000000; // per-clause array entries
+// The capacities: the largest formula accepted has MAX_VARS - 1 variables
+// and MAX_CLAUSES - 1 clauses.
+inline constexpr int MAX_VARS = 2000010;
+inline constexpr int MAX_CLAUSES = 10000000;
 
 // One literal occurrence. A clause list ends with {-1, 0, unset}; a variable
 // list ends with {-1, unset, unset}.
@@ -31,12 +33,14 @@ extern int32_t min_clause_len; // starts at num_vars, so it may exceed every len
 extern int32_t max_clause_len;
 extern int32_t probtype; // an instance_class
 
-extern int32_t clause_lit_count[MAX_CLAUSES]; // literals of the clause, repeats counted
-extern lit_entry* clause_lit[MAX_CLAUSES];    // clause_lit_count + 1 entries, file order
-extern int32_t var_lit_count[MAX_VARS];       // occurrences of the variable
-extern lit_entry* var_lit[MAX_VARS];          // copies of its occurrences, ascending clause
-extern int32_t var_neighbor_count[MAX_VARS];  // distinct other variables sharing a clause
-extern int32_t* var_neighbor[MAX_VARS];       // those variables ascending, then 0
+// Sized to the formula when its problem line is read (var_slots and
+// clause_slots entries, instance/arrays.hpp).
+extern int32_t* clause_lit_count;  // literals of the clause, repeats counted
+extern lit_entry** clause_lit;     // clause_lit_count + 1 entries, file order
+extern int32_t* var_lit_count;     // occurrences of the variable
+extern lit_entry** var_lit;        // copies of its occurrences, ascending clause
+extern int32_t* var_neighbor_count; // distinct other variables sharing a clause
+extern int32_t** var_neighbor;      // those variables ascending, then 0
 
 // Instance class from the two length bounds.
 int32_t classify(int32_t min_len, int32_t max_len);

@@ -16,7 +16,7 @@ int32_t aspiration_tree_leave_size = 512;
 
 namespace {
 
-position_tree tree(unsatvar_stack, &unsatvar_stack_fill_pointer);
+position_tree tree(&unsatvar_stack_fill_pointer);
 
 // Positions to refresh before the next answer; when they would outnumber a
 // fraction of the set, the tree is rebuilt instead.
@@ -50,12 +50,12 @@ bool prepare_aspiration_tree() {
     pending.clear();
     try {
         const size_t capacity = static_cast<size_t>(num_vars);
-        tree.reserve(capacity);
+        tree.reserve(capacity, unsatvar_stack);
         // Past this many noted positions, a rebuild costs less than the refreshes.
         pending_limit = capacity / 8 + 64;
         pending.reserve(pending_limit);
     } catch (const std::bad_alloc&) {
-        tree.reserve(0);
+        tree.reserve(0, nullptr);
         return false;
     }
     return true;

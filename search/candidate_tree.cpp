@@ -16,7 +16,7 @@ int32_t candidate_tree_leave_size = 512;
 
 namespace {
 
-position_tree tree(goodvar_stack, &goodvar_stack_fill_pointer);
+position_tree tree(&goodvar_stack_fill_pointer);
 std::vector<int32_t> position; // a member's position in goodvar_stack, while the tree is on
 std::vector<int32_t> doomed;   // the clean-up's positions to empty
 
@@ -43,11 +43,11 @@ bool candidate_tree_pays_off() { return num_vars >= candidate_tree_enter_size; }
 bool prepare_candidate_tree() {
     try {
         const size_t capacity = static_cast<size_t>(num_vars);
-        tree.reserve(capacity);
+        tree.reserve(capacity, goodvar_stack);
         position.assign(capacity + 1, 0);
         doomed.reserve(position.size());
     } catch (const std::bad_alloc&) {
-        tree.reserve(0);
+        tree.reserve(0, nullptr);
         return false;
     }
     return true;

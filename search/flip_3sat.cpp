@@ -5,7 +5,6 @@
 #include "search/candidate_tree.hpp"
 #include "search/flip_parts.hpp"
 
-int32_t flip_rows[row_count][MAX_CLAUSES];
 
 namespace {
 
@@ -72,17 +71,17 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         int32_t k;
         const uint32_t c = count_made_true(*o, v, k);
-        flip_rows[row_left][left] = static_cast<int32_t>(c);
+        flip_row(row_left)[left] = static_cast<int32_t>(c);
         left += k == 0;
-        flip_rows[row_a][ones] = static_cast<int32_t>(c);
+        flip_row(row_a)[ones] = static_cast<int32_t>(c);
         ones += k == 1;
     }
     for (size_t i = 0; i < ones; ++i) {
-        const int32_t c = flip_rows[row_a][i];
+        const int32_t c = flip_row(row_a)[i];
         score[sat_var[c]] += clause_weight[c]; // the former only true variable no longer breaks c
     }
     for (size_t i = 0; i < left; ++i) {
-        const int32_t c = flip_rows[row_left][i];
+        const int32_t c = flip_row(row_left)[i];
         const int32_t w = clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         sat_var[c] = v;
@@ -93,19 +92,19 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         int32_t k;
         const uint32_t c = count_made_false(*o, v, k);
-        flip_rows[row_joined][joined] = static_cast<int32_t>(c);
+        flip_row(row_joined)[joined] = static_cast<int32_t>(c);
         joined += k == 1;
-        flip_rows[row_a][twos] = static_cast<int32_t>(c);
+        flip_row(row_a)[twos] = static_cast<int32_t>(c);
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) {
-        const int32_t c = flip_rows[row_a][i];
+        const int32_t c = flip_row(row_a)[i];
         const int32_t x = true_var_xor[c]; // it now breaks c alone
         sat_var[c] = x;
         score[x] -= clause_weight[c];
     }
     for (size_t i = 0; i < joined; ++i) {
-        const int32_t c = flip_rows[row_joined][i];
+        const int32_t c = flip_row(row_joined)[i];
         const int32_t w = clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;

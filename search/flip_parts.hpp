@@ -86,7 +86,8 @@ inline void update_neighbors(int32_t v) {
 // mispredicted jump per occurrence; each row is then handled in a loop of
 // its own. One array for all rows keeps a single base address in a register.
 enum flip_row { row_left, row_joined, row_a, row_b, row_count };
-extern int32_t flip_rows[row_count][MAX_CLAUSES];
+static_assert(row_count == flip_row_count);
+inline int32_t* flip_row(flip_row r) { return flip_rows + static_cast<size_t>(r) * flip_row_stride; }
 
 // v's occurrences whose literal the flip to value made true, and those it
 // made false: the two parts of its occurrence list.
@@ -160,8 +161,8 @@ inline void join_unsat_sets(int32_t c) {
 
 template <int K>
 inline void replay_unsat_moves(size_t left, size_t joined) {
-    const int32_t* l = flip_rows[row_left];
-    const int32_t* j = flip_rows[row_joined];
+    const int32_t* l = flip_row(row_left);
+    const int32_t* j = flip_row(row_joined);
     size_t a = 0, b = 0;
     while (a < left && b < joined) {
         if (l[a] < j[b])

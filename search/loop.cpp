@@ -30,6 +30,7 @@ constexpr int32_t max_age_window_6_up = 2500;
 } // namespace
 
 void bind_search_strategy() {
+    allocate_search_state(); // before the accelerators, which hold its sets
     if (uses_long_clause_strategy(probtype)) {
         flip = flip_large;
         pick_var = pick_var_large;

@@ -8,8 +8,10 @@
 #include "search/slots.hpp"
 #include "search/state.hpp"
 
-// Binds flip, pick_var and delta_age, then chooses the accelerators. Part
-// of set_functions() (weighting/select.hpp), after the weighting scheme.
+// Sizes the search state to the formula, binds flip, pick_var and
+// delta_age, then chooses the accelerators. Part of set_functions()
+// (weighting/select.hpp), after the weighting scheme. Throws std::bad_alloc
+// when the state cannot be had.
 void bind_search_strategy();
 
 // Which accelerators the loaded formula and the bound strategy may use, and

@@ -4,7 +4,8 @@
 
 #include "search/order.hpp"
 
-void position_tree::reserve(size_t capacity) {
+void position_tree::reserve(size_t capacity, const int32_t* members) {
+    members_ = members;
     size_t want = capacity > 0 ? 1 : 0;
     while (want < capacity) want *= 2;
     leaves_ = want;

@@ -14,12 +14,12 @@
 
 class position_tree {
 public:
-    // members and fill are the set's array and fill pointer.
-    position_tree(const int32_t* members, const int32_t* fill) : members_(members), fill_(fill) {}
+    // fill is the set's fill pointer; its array comes with reserve().
+    explicit position_tree(const int32_t* fill) : fill_(fill) {}
 
-    // Room for a set of up to capacity members; 0 releases it. Allocates, so
-    // it belongs outside the search.
-    void reserve(size_t capacity);
+    // Room for a set of up to capacity members, held in members; 0 releases
+    // it. Allocates, so it belongs outside the search.
+    void reserve(size_t capacity, const int32_t* members);
     size_t capacity() const { return leaves_; }
 
     // From the set as it is: the leaves up to the larger of the fill pointer
@@ -37,7 +37,7 @@ private:
     static constexpr int32_t none = -1; // a leaf past the fill pointer, or a node over only such leaves
     int32_t winner(int32_t a, int32_t b) const;
 
-    const int32_t* members_;
+    const int32_t* members_ = nullptr;
     const int32_t* fill_;
     std::vector<int32_t> node_; // node_[1] is the root, node_[leaves_ + p] the leaf of position p
     size_t leaves_ = 0;

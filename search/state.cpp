@@ -2,38 +2,78 @@
 
 #include <cstdlib>
 
+#include "instance/arrays.hpp"
 #include "search/accelerators.hpp"
 
-int32_t cur_soln[MAX_VARS];
-int32_t score[MAX_VARS];
-int32_t pscore[MAX_VARS];
-int32_t time_stamp[MAX_VARS];
-bool conf_change[MAX_VARS];
-int32_t unsat_app_count[MAX_VARS];
-int32_t index_in_unsatvar_stack[MAX_VARS];
-int32_t already_in_goodvar_stack[MAX_VARS];
-int32_t unsatvar_stack[MAX_VARS];
-int32_t goodvar_stack[MAX_VARS];
+int32_t* cur_soln = nullptr;
+int32_t* score = nullptr;
+int32_t* pscore = nullptr;
+int32_t* time_stamp = nullptr;
+bool* conf_change = nullptr;
+int32_t* unsat_app_count = nullptr;
+int32_t* index_in_unsatvar_stack = nullptr;
+int32_t* already_in_goodvar_stack = nullptr;
+int32_t* unsatvar_stack = nullptr;
+int32_t* goodvar_stack = nullptr;
 
-int32_t sat_count[MAX_CLAUSES];
-int32_t sat_var[MAX_CLAUSES];
-int32_t sat_var2[MAX_CLAUSES];
-int32_t clause_weight[MAX_CLAUSES];
-int32_t index_in_unsat_stack[MAX_CLAUSES];
-int32_t unsat_stack[MAX_CLAUSES];
-uint64_t true_mask[MAX_CLAUSES];
-int32_t true_var_xor[MAX_CLAUSES];
+int32_t* sat_count = nullptr;
+int32_t* sat_var = nullptr;
+int32_t* sat_var2 = nullptr;
+int32_t* clause_weight = nullptr;
+int32_t* index_in_unsat_stack = nullptr;
+int32_t* unsat_stack = nullptr;
+uint64_t* true_mask = nullptr;
+int32_t* true_var_xor = nullptr;
+
+int32_t* flip_rows = nullptr;
+size_t flip_row_stride = 0;
 
 int32_t unsat_stack_fill_pointer = 0;
 int32_t unsatvar_stack_fill_pointer = 0;
 int32_t goodvar_stack_fill_pointer = 0;
 int32_t ave_weight = 1;
 int32_t delta_total_weight = 0;
-int32_t large_weight_clauses[MAX_CLAUSES];
+int32_t* large_weight_clauses = nullptr;
 int32_t large_weight_clauses_count = 0;
 const int8_t* initial_phases = nullptr;
 
+namespace {
+int64_t state_vars = -1, state_clauses = -1;
+} // namespace
+
+void allocate_search_state() {
+    if (state_vars == num_vars && state_clauses == num_clauses) return;
+    state_vars = state_clauses = -1;
+    const int64_t vars = var_slots(num_vars), clauses = clause_slots(num_clauses);
+    allocate_array(cur_soln, vars);
+    allocate_array(score, vars);
+    allocate_array(pscore, vars);
+    allocate_array(time_stamp, vars);
+    allocate_array(conf_change, vars);
+    allocate_array(unsat_app_count, vars);
+    allocate_array(index_in_unsatvar_stack, vars);
+    allocate_array(already_in_goodvar_stack, vars);
+    allocate_array(unsatvar_stack, vars);
+    allocate_array(goodvar_stack, vars);
+    allocate_array(sat_count, clauses);
+    allocate_array(sat_var, clauses);
+    allocate_array(sat_var2, clauses);
+    allocate_array(clause_weight, clauses);
+    allocate_array(index_in_unsat_stack, clauses);
+    allocate_array(unsat_stack, clauses);
+    allocate_array(true_mask, clauses);
+    allocate_array(true_var_xor, clauses);
+    allocate_array(large_weight_clauses, clauses);
+    // A sweep's rows hold at most one entry per clause: a variable that
+    // stands twice in a clause takes the ordered path instead.
+    allocate_array(flip_rows, clauses * flip_row_count);
+    flip_row_stride = static_cast<size_t>(clauses);
+    state_vars = num_vars;
+    state_clauses = num_clauses;
+}
+
 void init() {
+    allocate_search_state();
     for (int32_t c = 0; c < num_clauses; ++c) clause_weight[c] = 1;
     ave_weight = 1;
     delta_total_weight = 0;

@@ -15,31 +15,41 @@
 // ties by position and draws random clauses by position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "instance/store.hpp"
 
+// Sized to the formula by allocate_search_state(): var_slots and
+// clause_slots entries (instance/arrays.hpp).
+
 // Per variable (index 1 to num_vars; entry 0 stays 0).
-extern int32_t cur_soln[MAX_VARS];                 // current value, 0 or 1
-extern int32_t score[MAX_VARS];                    // weighted make minus break
-extern int32_t pscore[MAX_VARS];                   // unweighted secondary score; 0 but under the long-clause strategy
-extern int32_t time_stamp[MAX_VARS];               // step of the last flip in this try, 0 if none
-extern bool conf_change[MAX_VARS];                 // 1 after init and after a neighbour's flip, 0 after its own
-extern int32_t unsat_app_count[MAX_VARS];          // entries in clauses with sat_count 0
-extern int32_t index_in_unsatvar_stack[MAX_VARS];  // position in unsatvar_stack while a member
-extern int32_t already_in_goodvar_stack[MAX_VARS]; // 1 exactly while in goodvar_stack
-extern int32_t unsatvar_stack[MAX_VARS];           // variables with unsat_app_count > 0
-extern int32_t goodvar_stack[MAX_VARS];            // candidates; every member has score > 0 after a flip
+extern int32_t* cur_soln;                          // current value, 0 or 1
+extern int32_t* score;                             // weighted make minus break
+extern int32_t* pscore;                            // unweighted secondary score; 0 but under the long-clause strategy
+extern int32_t* time_stamp;                        // step of the last flip in this try, 0 if none
+extern bool* conf_change;                          // 1 after init and after a neighbour's flip, 0 after its own
+extern int32_t* unsat_app_count;                   // entries in clauses with sat_count 0
+extern int32_t* index_in_unsatvar_stack;           // position in unsatvar_stack while a member
+extern int32_t* already_in_goodvar_stack;          // 1 exactly while in goodvar_stack
+extern int32_t* unsatvar_stack;                    // variables with unsat_app_count > 0
+extern int32_t* goodvar_stack;                     // candidates; every member has score > 0 after a flip
 
 // Per clause (index 0 to num_clauses - 1).
-extern int32_t sat_count[MAX_CLAUSES];            // true literals, repeats counted
-extern int32_t sat_var[MAX_CLAUSES];              // exact when sat_count is 1 (and 2 under the long-clause strategy)
-extern int32_t sat_var2[MAX_CLAUSES];             // the other true variable when sat_count is 2 (long-clause only)
-extern int32_t clause_weight[MAX_CLAUSES];        // at least 1; 1 at the start of every try
-extern int32_t index_in_unsat_stack[MAX_CLAUSES]; // position in unsat_stack while a member
-extern int32_t unsat_stack[MAX_CLAUSES];          // clauses with sat_count 0
-extern uint64_t true_mask[MAX_CLAUSES];           // bit k set while literal k is true (long-clause, length <= 64)
-extern int32_t true_var_xor[MAX_CLAUSES];         // XOR of its true variables: sat_var at sat_count 1 (3-SAT)
+extern int32_t* sat_count;                        // true literals, repeats counted
+extern int32_t* sat_var;                          // exact when sat_count is 1 (and 2 under the long-clause strategy)
+extern int32_t* sat_var2;                         // the other true variable when sat_count is 2 (long-clause only)
+extern int32_t* clause_weight;                    // at least 1; 1 at the start of every try
+extern int32_t* index_in_unsat_stack;             // position in unsat_stack while a member
+extern int32_t* unsat_stack;                      // clauses with sat_count 0
+extern uint64_t* true_mask;                       // bit k set while literal k is true (long-clause, length <= 64)
+extern int32_t* true_var_xor;                     // XOR of its true variables: sat_var at sat_count 1 (3-SAT)
+
+// The flips' scratch rows (search/flip_parts.hpp): flip_row_count rows of
+// flip_row_stride entries, one after another.
+inline constexpr int flip_row_count = 4;
+extern int32_t* flip_rows;
+extern size_t flip_row_stride;
 
 extern int32_t unsat_stack_fill_pointer; // 0 means the assignment satisfies the formula
 extern int32_t unsatvar_stack_fill_pointer;
@@ -49,8 +59,12 @@ extern int32_t goodvar_stack_fill_pointer;
 // the weights at every try start.
 extern int32_t ave_weight;                        // integer average weight (threshold scheme); 1 at try start
 extern int32_t delta_total_weight;                // added since ave_weight last rose; below num_clauses between steps
-extern int32_t large_weight_clauses[MAX_CLAUSES]; // clauses of weight 2 or more, each once (probabilistic scheme)
+extern int32_t* large_weight_clauses;             // clauses of weight 2 or more, each once (probabilistic scheme)
 extern int32_t large_weight_clauses_count;
+
+// The arrays above for the formula's counts; kept while the counts stay.
+// Throws std::bad_alloc. bind_search_strategy() and init() call it.
+void allocate_search_state();
 
 // Starts a try: weights back to 1 with their bookkeeping, a fresh assignment
 // from exactly num_vars draws (one per variable, ascending), and every

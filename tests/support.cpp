@@ -33,6 +33,8 @@ read_status load(const std::string& text, std::string* message) {
     std::string msg;
     read_status status = read_formula(src, "test.cnf", msg);
     close_source(src);
+    // Tests look at the state of a loaded formula before any binding.
+    if (status == read_status::ok) allocate_search_state();
     if (message != nullptr) *message = msg;
     return status;
 }

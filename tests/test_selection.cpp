@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "instance/storage.hpp"
 #include "instance/store.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
@@ -23,8 +24,9 @@ protected:
     void select(int32_t type, int32_t vars) {
         probtype = type;
         num_vars = vars;
-        // Variables that occur nowhere: nothing for the accelerators to lay out.
-        for (int32_t v = 1; v <= vars; ++v) var_neighbor_count[v] = 0;
+        // Variables that occur nowhere (zeroed counts): nothing for the
+        // accelerators to lay out.
+        allocate_store_arrays(vars, num_clauses);
         flip = nullptr;
         pick_var = nullptr;
         update_clause_weights = nullptr;

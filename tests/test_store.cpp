@@ -133,13 +133,13 @@ TEST(Store, ClauseRepeatingOneVariableIsWalkedOnce) {
     EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1, 2}));
 }
 
-TEST(Store, CountsAndNumbersSurviveFreeMemory) {
+TEST(Store, CountsSurviveFreeMemoryAndTheArraysGo) {
     load_ok("p cnf 4 2\n1 2 0\n3 -1 0\n");
     free_memory();
     EXPECT_EQ(num_vars, 4);
     EXPECT_EQ(num_clauses, 2);
-    EXPECT_EQ(var_lit_count[1], 2);
-    EXPECT_EQ(clause_lit_count[1], 2);
+    EXPECT_EQ(var_lit_count, nullptr);
+    EXPECT_EQ(clause_lit, nullptr);
 }
 
 // Random formulas with repeats, both signs and empty clauses, loaded one

@@ -1,0 +1,33 @@
+// The large arrays of the formula and of the search state, allocated once
+// their counts are known. Their pages come zeroed from the kernel and cost
+// nothing until touched, so a set that stays small stays cheap; large
+// arrays ask for huge pages, since the step reads them at random positions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// Zeroed storage of bytes; throws std::bad_alloc when it cannot be had.
+void* allocate_zeroed(size_t bytes);
+// Takes what allocate_zeroed gave (nullptr is ignored).
+void release_zeroed(void* p);
+
+// Entries of the per-variable arrays (index 0 unused, and slack past
+// num_vars for reads a vector wide) and of the per-clause ones.
+int64_t var_slots(int64_t vars);
+int64_t clause_slots(int64_t clauses);
+
+template <typename T>
+void release_array(T*& p) {
+    release_zeroed(const_cast<void*>(static_cast<const void*>(p)));
+    p = nullptr;
+}
+
+// Replaces p by n zeroed entries.
+template <typename T>
+void allocate_array(T*& p, int64_t n) {
+    release_array(p);
+    if (n < 0 || static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    p = static_cast<T*>(allocate_zeroed(sizeof(T) * static_cast<size_t>(n)));
+}
