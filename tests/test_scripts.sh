@@ -152,7 +152,7 @@ run_exp() { BRENNIK=$tmp/stub "$experiment" "$root/examples/3sat-v50.cnf" "$root
           sets/gen sets/slow/hang.cnf -s 1..2 -t 2 -o results --sshlogin : -j 4 "$@"; }
 run_exp >summary 2>progress; st=$?
 [ $st = 0 ] || { fail "experiment: status $st"; cat progress; }
-[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib" ] ||
+[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task" ] ||
   fail "experiment: header $(head -1 results/runs.csv)"
 [ "$(wc -l <calls)" = 10 ] || fail "experiment: $(wc -l <calls) runs, not 10"
 python3 - "$brennik" results/runs.csv <<'EOF' || fail "experiment: rows"
@@ -164,6 +164,7 @@ for r in rows:
     assert r["seed"] in ("1", "2"), r
     assert float(r["cpu_seconds"]) >= 0 and float(r["wall_seconds"]) > 0, r
     assert int(r["max_rss_kib"]) > 0, r
+    assert r["solver"] == "brennik" and r["host"] and r["slurm_job"] == r["slurm_task"] == "", r
     if "hang" in r["formula"]:
         assert r["status"] == "TIMEOUT" and r["tries"] == r["steps"] == "", r
         # Over the CPU limit, or starved of CPU past the wall-clock backstop.
@@ -177,10 +178,27 @@ for r in rows:
     line = "c solveSteps = %s tries + %s steps" % (r["tries"], r["steps"])
     assert line in out, (r, out)
 EOF
-grep -Eq '^sets/slow +2 +0 +- +- +4\.0000$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
-grep -Eq '^sets/gen +4 +4 ' summary || fail "experiment: gen set: $(cat summary)"
-grep -Eq "^$root/examples +4 +4 " summary || fail "experiment: examples set: $(cat summary)"
-for png in runtime-distribution cactus; do
+grep -Eq '^sets/slow +brennik +2 +0 +- +- +- +- +4\.0000$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
+grep -Eq '^sets/gen +brennik +4 +4 ' summary || fail "experiment: gen set: $(cat summary)"
+grep -Eq "^$root/examples +brennik +4 +4 " summary || fail "experiment: examples set: $(cat summary)"
+# The summary's steps, the run-length plot's exponential of the same median,
+# the legends' short names and a cactus plot by fraction for sets of
+# different sizes.
+python3 - results summary <<'EOF' || fail "experiment: steps or plots"
+import csv, re, statistics, sys
+rows = [r for r in csv.DictReader(open(sys.argv[1] + "/runs.csv")) if r["formula"].startswith("sets/gen/")]
+steps = sorted(int(r["steps"]) for r in rows)
+line = next(l for l in open(sys.argv[2]) if l.startswith("sets/gen "))
+assert line.split()[6:8] == ["%.0f" % statistics.median(steps), "%.0f" % statistics.mean(steps)], line
+gp = open(sys.argv[1] + "/plots.gp").read()
+plots = [l for l in gp.split("\n") if l.startswith("plot ")]
+assert len(plots) == 3, plots
+for p in plots:
+    assert re.findall(r'title "([^"]*)"', p) in (["examples", "gen", "slow"], ["examples", "gen"]), p
+assert "1 - 2**(-x / %g)" % statistics.median(steps) in plots[2], plots[2]
+assert "set xlabel \"fraction of the curve's runs solved\"" in gp, gp
+EOF
+for png in runtime-distribution cactus run-length-distribution; do
   [ "$(head -c 8 results/$png.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "experiment: results/$png.png is not a PNG"
 done
@@ -199,6 +217,121 @@ run_exp >/dev/null 2>progress; st=$?
 [ "$(wc -l <results/runs.csv)" = 11 ] || fail "experiment after a lost row: $(wc -l <results/runs.csv) lines"
 run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was accepted"
 
+# A folder stands for every formula name the solver reads. Peak memory and
+# CPU time are the solver's, as it measures them itself, not those of the
+# measuring wrapper.
+mkdir -p sets/packed
+python3 - sets/gen/a.cnf sets/packed <<'EOF'
+import bz2, gzip, lzma, sys
+data = open(sys.argv[1], "rb").read()
+for name, pack in (("a.cnf", bytes), ("b.cnf.gz", gzip.compress), ("c.cnf.bz2", bz2.compress),
+                   ("d.cnf.xz", lzma.compress),
+                   ("e.cnf.lzma", lambda d: lzma.compress(d, format=lzma.FORMAT_ALONE)),
+                   ("notes.txt", bytes), ("f.cnf.zst", bytes)):
+    open(sys.argv[2] + "/" + name, "wb").write(pack(data))
+EOF
+BRENNIK=$brennik "$experiment" sets/packed -s 1..2 -t 10 -o packed >/dev/null 2>err; st=$?
+[ $st = 0 ] || { fail "compressed folder: status $st"; cat err; }
+python3 - "$brennik" packed/runs.csv <<'EOF' || fail "compressed folder: rows"
+import csv, re, subprocess, sys
+rows = list(csv.DictReader(open(sys.argv[2])))
+assert sorted({r["formula"] for r in rows}) == ["sets/packed/" + n for n in (
+    "a.cnf", "b.cnf.gz", "c.cnf.bz2", "d.cnf.xz", "e.cnf.lzma")], rows
+for r in rows:
+    assert r["status"] == "SAT", r
+    out = subprocess.run([sys.argv[1], "-v", "-n", r["formula"], r["seed"]], capture_output=True,
+                         text=True).stdout
+    peak = float(re.search(r"c peakMemoryMiB = ([\d.]+)", out).group(1)) * 1024
+    assert 0.8 < int(r["max_rss_kib"]) / peak < 1.25, (r, peak)
+    assert float(r["cpu_seconds"]) <= float(r["wall_seconds"]), r
+EOF
+
+# A CSV of the earlier eight columns resumes as it is, and takes the new
+# columns when a run is added.
+cut -d, -f1-8 packed/runs.csv >eight.csv
+cp eight.csv packed/runs.csv
+BRENNIK=$brennik "$experiment" sets/packed -s 1..2 -t 10 -o packed >/dev/null 2>err; st=$?
+[ $st = 0 ] && grep -q ' 0 to make' err && cmp -s eight.csv packed/runs.csv ||
+  { fail "eight columns: status $st, the CSV changed"; cat err; }
+head -n -1 eight.csv >packed/runs.csv
+BRENNIK=$brennik "$experiment" sets/packed -s 1..2 -t 10 -o packed >/dev/null 2>err; st=$?
+python3 - eight.csv packed/runs.csv <<'EOF' || fail "eight columns after a lost row"
+import csv, sys
+old = list(csv.DictReader(open(sys.argv[1])))
+new = list(csv.DictReader(open(sys.argv[2])))
+assert len(new) == len(old) and list(new[0]) == list(old[0]) + ["solver", "host", "slurm_job", "slurm_task"], new
+for o, n in zip(old[:-1], new):
+    assert n == dict(o, solver="brennik", host="", slurm_job="", slurm_task=""), (o, n)
+assert new[-1]["host"] and (new[-1]["formula"], new[-1]["seed"]) == (old[-1]["formula"], old[-1]["seed"])
+EOF
+
+# Another solver under the same limits, each run in an empty directory of
+# its own: its status from its s line, its steps never read, stopped at the
+# CPU limit and at the memory limit.
+mkdir -p sets/toy
+python=$(python3 -c 'import sys; print(sys.executable)')
+cp sets/gen/a.cnf sets/toy/sat.cnf
+cp sets/gen/a.cnf sets/toy/hang.cnf
+cp sets/gen/a.cnf sets/toy/big.cnf
+printf 'p cnf 1 1\n0\n' >sets/toy/unsat.cnf
+cat >toysolver <<EOF
+#!/bin/sh
+pwd >>"$tmp/toy-dirs"
+echo "files:\$(ls -A)" >>"$tmp/toy-dirs"
+echo stray >stray.txt
+case \$1 in
+  *hang*) while :; do :; done ;;
+  *big*) exec "$python" -c 'import time; b = bytearray(300 << 20); b[::4096] = b"x" * len(b[::4096]); time.sleep(30)' ;;
+  *unsat*) echo "s UNSATISFIABLE"; exit 20 ;;
+esac
+echo "c solveSteps = 0 tries + 7 steps"
+echo "s SATISFIABLE"
+exit 10
+EOF
+chmod +x toysolver
+rm -f toy-dirs
+BRENNIK=$brennik "$experiment" sets/toy -s 1..2 -t 1 -m 100 -o toy -j 2 \
+  --solver "toy=$tmp/toysolver {formula} {seed}" >summary 2>err; st=$?
+[ $st = 0 ] || { fail "--solver: status $st"; cat err; }
+python3 - toy/runs.csv "$tmp" <<'EOF' || fail "--solver: rows or directories"
+import csv, os, sys
+rows = {(r["solver"], os.path.basename(r["formula"]), r["seed"]): r for r in csv.DictReader(open(sys.argv[1]))}
+assert len(rows) == 16, sorted(rows)
+expected = {"sat.cnf": "SAT", "unsat.cnf": "UNSAT", "hang.cnf": "TIMEOUT", "big.cnf": "MEMOUT"}
+for (solver, name, seed), r in rows.items():
+    if solver == "brennik":
+        assert r["status"] == ("UNSAT" if name == "unsat.cnf" else "SAT"), r
+        continue
+    assert solver == "toy" and r["status"] == expected[name] and r["tries"] == r["steps"] == "", r
+    if name == "hang.cnf":
+        assert float(r["cpu_seconds"]) >= 1, r
+lines = open(sys.argv[2] + "/toy-dirs").read().split("\n")[:-1]
+dirs = lines[::2]
+assert len(dirs) == 8 and len(set(dirs)) == 8 and lines[1::2] == ["files:"] * 8, lines
+for d in dirs:
+    assert not os.path.exists(d) and not d.startswith(sys.argv[2]), d
+EOF
+[ ! -e stray.txt ] || fail "--solver: a stray file in the working directory"
+grep -Eq '^sets/toy +toy +8 +2 +[0-9.]+ +[0-9.]+ +- +- ' summary || fail "--solver: summary $(cat summary)"
+[ "$(grep '^plot ' toy/plots.gp | head -1 | grep -o 'title "[^"]*"' | tr '\n' ' ')" = 'title "toy (brennik)" title "toy (toy)" ' ] ||
+  fail "--solver: legend $(grep -o 'title "[^"]*"' toy/plots.gp | sort -u)"
+
+# Legends name sets and formulas by their shortest distinct paths.
+python3 - "$experiment" <<'EOF' || fail "short names"
+import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("experiment", sys.argv[1])
+spec = importlib.util.spec_from_loader("experiment", loader)
+module = importlib.util.module_from_spec(spec)
+loader.exec_module(module)
+for paths, labels in (
+        (["/home/x/sets/gen", "sets/slow", "."], ["gen", "slow", "."]),
+        (["x/a.cnf", "y/a.cnf", "y/b.cnf"], ["x/a.cnf", "y/a.cnf", "b.cnf"]),
+        (["/p/q/a.cnf", "/r/q/a.cnf", "q/b.cnf"], ["p/q/a.cnf", "r/q/a.cnf", "b.cnf"]),
+        (["/a/x", "a/x"], ["a/x", "a/x"])):
+    got = module.short_names(paths)
+    assert [got[p] for p in paths] == labels, (paths, got)
+EOF
+
 # Names with blanks, quotes, a newline or non-ASCII letters pass through
 # parallel, the CSV, the summary and the plot data unchanged, and resume.
 odd=("a b	c-é.cnf" "it's \"q\" \`x\`.cnf" $'new\nline.cnf')
@@ -208,7 +341,7 @@ run_odd() { BRENNIK=$tmp/stub "$experiment" "sets/odd é" -s 1..2 -t 10 -o odd -
 rm -f calls
 run_odd >summary 2>err; st=$?
 [ $st = 0 ] && [ "$(wc -l <calls)" = 6 ] || { fail "odd names: status $st, $(wc -l <calls) runs"; cat err; }
-grep -Eq '^sets/odd é +6 +6 ' summary || fail "odd names: summary $(cat summary)"
+grep -Eq '^sets/odd é +brennik +6 +6 ' summary || fail "odd names: summary $(cat summary)"
 python3 - odd "sets/odd é" "${odd[@]}" <<'EOF' || fail "odd names: rows or plot data"
 import csv, sys
 out, d, names = sys.argv[1], sys.argv[2], sys.argv[3:]
