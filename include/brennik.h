@@ -1,0 +1,159 @@
+/* Brennik as a library: build a formula a literal at a time or read it from
+ * a DIMACS file, solve it by the same search as the brennik program, read
+ * the model, the statistics and, after an unknown result, the best
+ * assignment seen.
+ *
+ * Each solve is a fresh run of the program on the formula as it stands:
+ * with the same clauses and seed it makes exactly the flips of
+ * "brennik FILE SEED" and finds the same model after the same steps.
+ *
+ * The search state is one per process: while a solver is live, creating a
+ * second one fails (brennik_new returns NULL). A solver is used from one
+ * thread at a time; only brennik_interrupt may be called from elsewhere.
+ *
+ * Nothing here prints, exits or aborts. A call that fails returns a negative
+ * code, and brennik_error_message tells why in one line.
+ *
+ * The search draws from the C library's rand(). A solve seeds a generator
+ * state of its own and gives the caller's back when it returns, so the
+ * caller's rand() sequence goes on undisturbed; a thread that calls rand()
+ * while a solve runs changes that solve's draws, though. */
+#ifndef BRENNIK_H
+#define BRENNIK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct brennik_solver brennik_solver;
+
+#if defined(__GNUC__)
+#define BRENNIK_API __attribute__((visibility("default")))
+#else
+#define BRENNIK_API
+#endif
+
+/* What brennik_solve answers. Local search never proves a formula
+ * unsatisfiable: 20 means that the formula holds an empty clause. */
+#define BRENNIK_UNKNOWN 0
+#define BRENNIK_SATISFIABLE 10
+#define BRENNIK_UNSATISFIABLE 20
+
+/* Return codes of the calls that can fail. */
+#define BRENNIK_OK 0
+#define BRENNIK_ERROR_INPUT (-1)    /* a malformed formula, or a file that cannot be opened */
+#define BRENNIK_ERROR_CAPACITY (-2) /* more variables or clauses than the solver holds */
+#define BRENNIK_ERROR_MEMORY (-3)   /* memory ran out; the solver stays usable */
+#define BRENNIK_ERROR_USAGE (-4)    /* a value out of range, or a call during a solve */
+#define BRENNIK_ERROR_INTERNAL (-5) /* a found assignment failed the final check: a fault in Brennik */
+
+/* "brennik VERSION". */
+BRENNIK_API const char* brennik_version(void);
+
+/* A solver with an empty formula, seed 1 and the program's limits. NULL
+ * when another solver is live in this process or memory ran out;
+ * brennik_error_message(NULL) then says which. */
+BRENNIK_API brennik_solver* brennik_new(void);
+/* Frees the solver (NULL is fine); a new one may then be made. */
+BRENNIK_API void brennik_delete(brennik_solver* solver);
+
+/* One line about the last call on this solver that failed, "" if none
+ * failed since the last brennik_solve began. With NULL: why the last
+ * brennik_new failed. Valid until the next call. */
+BRENNIK_API const char* brennik_error_message(const brennik_solver* solver);
+
+/* The formula. brennik_add adds a literal to the clause being built; 0
+ * closes it (0 alone adds the empty clause). brennik_add_clauses adds count
+ * such numbers at once. A literal's variable is its absolute value; the
+ * formula has as many variables as the largest one, or as a file read
+ * into it announces if that is more. The only literal refused here is
+ * INT32_MIN (USAGE): after that, or after MEMORY, the formula is broken and
+ * every later solve fails the same way. Limits of size are the reader's,
+ * reported by brennik_solve as CAPACITY. */
+BRENNIK_API int brennik_add(brennik_solver* solver, int32_t literal);
+BRENNIK_API int brennik_add_clauses(brennik_solver* solver, const int32_t* literals, size_t count);
+
+/* Adds the clauses of a DIMACS file (plain, gzip, bzip2, xz or lzma; "-" is
+ * standard input) after those already there, read exactly as the program
+ * reads it: the same errors with the same messages, the file named by path
+ * (INPUT, CAPACITY, MEMORY). On failure the formula is as before. A clause
+ * left open by brennik_add is USAGE. */
+BRENNIK_API int brennik_read_file(brennik_solver* solver, const char* path);
+
+/* Assumptions: a local search has no use for them but as unit clauses. The
+ * next solve takes each as a clause of one literal after the others; after
+ * that solve they are gone. */
+BRENNIK_API int brennik_assume(brennik_solver* solver, int32_t literal);
+
+/* The run's seed and limits, the program's SEED, --tries, --steps and
+ * --time, kept for every later solve. Defaults: seed 1, 10000001 tries of
+ * 2000000000 steps, no time limit. tries 1 to 2147483647, steps 0 to
+ * 2147483647, seconds positive or 0 for none (USAGE otherwise). The time
+ * limit counts the CPU time of the thread that calls brennik_solve, from
+ * the start of the call (the formula's reading included). */
+BRENNIK_API int brennik_set_seed(brennik_solver* solver, int32_t seed);
+BRENNIK_API int brennik_set_tries(brennik_solver* solver, int64_t tries);
+BRENNIK_API int brennik_set_steps(brennik_solver* solver, int64_t steps);
+BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
+
+/* The search calls terminate(state) before each try and every 1000 steps;
+ * a value other than 0 ends the solve as unknown. NULL removes it. */
+BRENNIK_API void brennik_set_terminate(brennik_solver* solver, void* state, int (*terminate)(void* state));
+
+/* Ends the solve that runs now as unknown, within 1000 steps. Safe from
+ * another thread and from a signal handler; no effect when no solve runs
+ * (a solve starting at that moment may miss it: call it until the solve
+ * has returned). */
+BRENNIK_API void brennik_interrupt(brennik_solver* solver);
+
+/* A starting assignment for the first try of the next solve: each literal's
+ * value for its variable, where the try would draw one at random (later
+ * tries draw as usual; a variable given none is drawn, one given twice
+ * takes the last). Literals of variables beyond the formula are ignored.
+ * After that solve the phases are gone. Without phases the draws are the
+ * program's. */
+BRENNIK_API int brennik_set_phase(brennik_solver* solver, int32_t literal);
+BRENNIK_API int brennik_set_phases(brennik_solver* solver, const int32_t* literals, size_t count);
+
+/* BRENNIK_SATISFIABLE, BRENNIK_UNSATISFIABLE, BRENNIK_UNKNOWN (a limit, the
+ * terminate callback or an interrupt stopped the search), or a negative
+ * code (INPUT, CAPACITY, MEMORY, USAGE or INTERNAL). */
+BRENNIK_API int brennik_solve(brennik_solver* solver);
+
+/* The formula's variables and clauses as the next solve sees them (without
+ * the assumptions). */
+BRENNIK_API int32_t brennik_num_vars(const brennik_solver* solver);
+BRENNIK_API int64_t brennik_num_clauses(const brennik_solver* solver);
+
+/* After a satisfiable answer: var or -var for its value, 0 for a variable
+ * outside 1 .. num_vars or when the last solve found no model.
+ * brennik_model writes the values of variables 1 .. n as literals, where n
+ * is the smaller of capacity and the model's size, and returns the model's
+ * size (0 without a model). */
+BRENNIK_API int32_t brennik_value(const brennik_solver* solver, int32_t var);
+BRENNIK_API int32_t brennik_model(const brennik_solver* solver, int32_t* literals, int32_t capacity);
+
+/* The assignment with the fewest unsatisfied clauses that the last solve
+ * saw over all its tries (the model after a satisfiable answer), and that
+ * number; -1 and no values when no try started (an empty clause, or a stop
+ * before the first try). Values as above. */
+BRENNIK_API int64_t brennik_best_unsat(const brennik_solver* solver);
+BRENNIK_API int32_t brennik_best_value(const brennik_solver* solver, int32_t var);
+BRENNIK_API int32_t brennik_best(const brennik_solver* solver, int32_t* literals, int32_t capacity);
+
+/* The last solve's statistics: tries begun, steps of the last try (the
+ * program's "solveSteps = T tries + S steps" has T = tries - 1 and S =
+ * steps after a satisfiable answer), steps of all tries, and CPU seconds. */
+BRENNIK_API int64_t brennik_tries(const brennik_solver* solver);
+BRENNIK_API int64_t brennik_steps(const brennik_solver* solver);
+BRENNIK_API int64_t brennik_flips(const brennik_solver* solver);
+BRENNIK_API double brennik_cpu_time(const brennik_solver* solver);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

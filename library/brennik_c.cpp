@@ -1,0 +1,629 @@
+// The C interface over the solver. The solver keeps its formula as numbers
+// in DIMACS order; every solve hands them to the program's own reader as
+// DIMACS text, so that the store, the errors and the run are the program's.
+#include "brennik.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "instance/file_source.hpp"
+#include "instance/reader.hpp"
+#include "instance/store.hpp"
+#include "search/loop.hpp"
+#include "search/slots.hpp"
+#include "search/state.hpp"
+#include "weighting/select.hpp"
+
+#ifndef BRENNIK_VERSION
+#define BRENNIK_VERSION "unknown"
+#endif
+
+struct brennik_solver {
+    // Closed clauses, each ended by 0, then the literals of the open one.
+    std::vector<int32_t> numbers;
+    int64_t open_literals = 0;
+    int64_t clauses = 0;
+    int32_t vars = 0; // largest variable, or a file's announced count if more
+    std::vector<int32_t> assumptions;
+    std::vector<int32_t> phases;
+    int broken = BRENNIK_OK; // a literal that could not be kept
+    std::string broken_message;
+
+    int32_t seed = 1;
+    int64_t tries = 10000001;
+    int64_t steps = 2000000000;
+    double time_limit = 0;
+    int (*terminate)(void*) = nullptr;
+    void* terminate_state = nullptr;
+    std::atomic<bool> interrupted{false};
+    std::atomic<bool> solving{false};
+
+    // The last solve.
+    std::vector<int8_t> model; // values of 1 .. n at 1 .. n; empty without a model
+    std::vector<int32_t> best; // as cur_soln: 0 unused, then 0 or 1
+    int64_t best_unsat = -1;
+    int64_t tries_made = 0;
+    int64_t last_steps = 0;
+    int64_t flips = 0;
+    double cpu_seconds = 0;
+
+    std::string error;
+};
+
+namespace {
+
+std::atomic<bool> solver_live{false};
+// Why the last brennik_new failed; static text, so that no state is needed.
+std::atomic<const char*> creation_error{""};
+
+constexpr const char* busy_message =
+    "another Brennik solver is live in this process (the search state is one per process); delete it first";
+constexpr const char* memory_message = "out of memory";
+constexpr int32_t poll_interval = 1000;
+
+int fail(brennik_solver* s, int code, std::string message) {
+    s->error = std::move(message);
+    return code;
+}
+
+// Runs a call's body so that nothing is thrown into the caller: a failed
+// allocation is the out-of-memory error ("out of memory" fits the string
+// without an allocation).
+template <typename Body>
+int guarded(brennik_solver* s, Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        s->error = memory_message;
+        return BRENNIK_ERROR_MEMORY;
+    } catch (...) {
+        s->error = "an exception";
+        return BRENNIK_ERROR_INTERNAL;
+    }
+}
+
+int refuse_during_solve(brennik_solver* s) {
+    return fail(s, BRENNIK_ERROR_USAGE, "not allowed while the solver is solving");
+}
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The formula's numbers as DIMACS text, made a piece at a time as the
+// reader pulls, so that the text never stands whole in memory.
+struct text_state {
+    const brennik_solver* solver;
+    std::string piece;
+    size_t piece_pos = 0;
+    size_t next = 0;            // into numbers (closed clauses only)
+    size_t next_assumption = 0; // then one unit clause per assumption
+    size_t closed_end = 0;
+};
+
+void append_number(std::string& out, int64_t n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// The next piece of text, or false at the end.
+bool make_piece(text_state& t) {
+    t.piece.clear();
+    t.piece_pos = 0;
+    const std::vector<int32_t>& numbers = t.solver->numbers;
+    while (t.piece.size() < 65536 && t.next < t.closed_end) {
+        const int32_t n = numbers[t.next++];
+        append_number(t.piece, n);
+        t.piece += n == 0 ? '\n' : ' ';
+    }
+    const std::vector<int32_t>& units = t.solver->assumptions;
+    while (t.piece.size() < 65536 && t.next == t.closed_end && t.next_assumption < units.size()) {
+        append_number(t.piece, units[t.next_assumption++]);
+        t.piece += " 0\n";
+    }
+    return !t.piece.empty();
+}
+
+int64_t read_text(input_source* self, char* buf, int64_t n) {
+    auto& t = *static_cast<text_state*>(self->state);
+    int64_t filled = 0;
+    try {
+        while (filled < n) {
+            if (t.piece_pos == t.piece.size() && !make_piece(t)) break;
+            const int64_t take = std::min<int64_t>(n - filled, static_cast<int64_t>(t.piece.size() - t.piece_pos));
+            std::copy_n(t.piece.data() + t.piece_pos, take, buf + filled);
+            t.piece_pos += static_cast<size_t>(take);
+            filled += take;
+        }
+    } catch (const std::bad_alloc&) {
+        self->error = "out of memory";
+        return -1;
+    }
+    return filled;
+}
+
+void close_text(input_source* self) {
+    delete static_cast<text_state*>(self->state);
+    self->state = nullptr;
+}
+
+int32_t formula_vars(const brennik_solver* s) {
+    int32_t vars = s->vars;
+    for (int32_t a : s->assumptions) vars = std::max(vars, a < 0 ? -a : a);
+    return vars;
+}
+
+void open_formula_text(input_source& src, const brennik_solver* s) {
+    auto* t = new text_state{s, {}, 0, 0, 0, s->numbers.size() - static_cast<size_t>(s->open_literals)};
+    t->piece = "p cnf ";
+    append_number(t->piece, formula_vars(s));
+    t->piece += ' ';
+    append_number(t->piece, s->clauses + static_cast<int64_t>(s->assumptions.size()));
+    t->piece += '\n';
+    src.state = t;
+    src.read = read_text;
+    src.close = close_text;
+}
+
+// The reader's status as a return code; its out-of-memory failures come
+// as a message.
+int read_code(read_status status, const std::string& message) {
+    static const std::string oom = ": out of memory";
+    switch (status) {
+    case read_status::ok: return BRENNIK_OK;
+    case read_status::over_capacity: return BRENNIK_ERROR_CAPACITY;
+    case read_status::malformed:
+        if (message.size() >= oom.size() && message.compare(message.size() - oom.size(), oom.size(), oom) == 0)
+            return BRENNIK_ERROR_MEMORY;
+        return BRENNIK_ERROR_INPUT;
+    default: return BRENNIK_ERROR_MEMORY;
+    }
+}
+
+// The solver whose solve runs: what the search's poll looks at.
+brennik_solver* polled = nullptr;
+double solve_started = 0;
+
+bool poll_solve() {
+    brennik_solver* s = polled;
+    if (s->interrupted.load(std::memory_order_relaxed)) return true;
+    if (s->terminate != nullptr && s->terminate(s->terminate_state) != 0) return true;
+    return s->time_limit > 0 && thread_cpu_seconds() - solve_started >= s->time_limit;
+}
+
+// The number of the first clause that the current assignment leaves
+// unsatisfied, -1 if none: the final check, apart from the search's counts.
+int32_t first_unsatisfied_clause() {
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        bool satisfied = false;
+        for (int32_t k = 0; k < clause_lit_count[c] && !satisfied; ++k)
+            satisfied = cur_soln[clause_lit[c][k].var_index] == clause_lit[c][k].polarity;
+        if (!satisfied) return c;
+    }
+    return -1;
+}
+
+// The best assignment over the tries. A copy of the whole assignment at
+// each improvement would cost more than the search itself while the first
+// try descends on a large formula, so the step lists the variables flipped
+// since the best assignment last equalled the current one, and an
+// improvement copies just those. A try starts from a fresh assignment: its
+// first improvement copies the whole, once a try, as init does.
+struct best_keeper {
+    void (*bound_flip)(int32_t) = nullptr;
+    int32_t* best = nullptr; // num_vars + 1 entries, as cur_soln
+    int32_t best_unsat = INT32_MAX;
+    std::vector<int32_t> changed; // the listed variables
+    int32_t changed_count = 0;
+    std::vector<uint8_t> listed;
+    bool in_step = false; // best equals cur_soln but for the listed variables
+};
+best_keeper keeper;
+
+void take_whole_assignment() {
+    std::copy(cur_soln, cur_soln + num_vars + 1, keeper.best);
+    for (int32_t i = 0; i < keeper.changed_count; ++i) keeper.listed[keeper.changed[i]] = 0;
+    keeper.changed_count = 0;
+    keeper.in_step = true;
+}
+
+void take_improvement() {
+    keeper.best_unsat = unsat_stack_fill_pointer;
+    if (!keeper.in_step) return take_whole_assignment();
+    for (int32_t i = 0; i < keeper.changed_count; ++i) {
+        const int32_t x = keeper.changed[i];
+        keeper.best[x] = cur_soln[x];
+        keeper.listed[x] = 0;
+    }
+    keeper.changed_count = 0;
+}
+
+// In the flip slot while a solve runs: the bound flip, then the bookkeeping.
+void flip_keeping_best(int32_t v) {
+    keeper.bound_flip(v);
+    if (keeper.listed[v] == 0) {
+        keeper.listed[v] = 1;
+        keeper.changed[keeper.changed_count++] = v;
+    }
+    if (unsat_stack_fill_pointer < keeper.best_unsat) [[unlikely]]
+        take_improvement();
+}
+
+// After init(), before the try's first step.
+void keep_best_at_try_start() {
+    if (unsat_stack_fill_pointer < keeper.best_unsat) {
+        keeper.best_unsat = unsat_stack_fill_pointer;
+        take_whole_assignment();
+    } else {
+        keeper.in_step = false;
+    }
+}
+
+// Puts back what a solve changed outside the solver, whatever way it ends:
+// the search's hooks, the store, the caller's random state.
+struct solve_scope {
+    brennik_solver* s;
+    char* caller_random_state = nullptr;
+    ~solve_scope() {
+        if (keeper.bound_flip != nullptr) flip = keeper.bound_flip;
+        keeper = best_keeper{};
+        search_poll = nullptr;
+        poll_every = 0;
+        initial_phases = nullptr;
+        polled = nullptr;
+        free_memory();
+        if (caller_random_state != nullptr) setstate(caller_random_state);
+        s->assumptions.clear();
+        s->phases.clear();
+        s->solving = false;
+    }
+};
+
+// The generator state of the search's draws: the size of the C library's
+// default state, so that the draws are those of srandom(seed).
+char random_state[128];
+
+int solve(brennik_solver* s) {
+    solve_scope scope{s};
+    s->interrupted.store(false, std::memory_order_relaxed);
+
+    free_memory();
+    input_source src;
+    open_formula_text(src, s);
+    std::string message;
+    const read_status status = read_formula(src, "formula", message);
+    close_source(src);
+    if (status != read_status::ok) return fail(s, read_code(status, message), message);
+    if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
+
+    scope.caller_random_state = initstate(static_cast<unsigned>(s->seed), random_state, sizeof random_state);
+    set_functions();
+
+    std::vector<int8_t> phases;
+    if (!s->phases.empty()) {
+        phases.assign(static_cast<size_t>(num_vars) + 1, -1);
+        for (int32_t lit : s->phases) {
+            const int32_t var = lit < 0 ? -lit : lit;
+            if (var <= num_vars) phases[var] = lit > 0 ? 1 : 0;
+        }
+    }
+    s->best.assign(static_cast<size_t>(num_vars) + 1, 0);
+    keeper.best = s->best.data();
+    keeper.changed.assign(static_cast<size_t>(num_vars) + 1, 0);
+    keeper.listed.assign(static_cast<size_t>(num_vars) + 1, 0);
+    keeper.bound_flip = flip;
+    flip = flip_keeping_best;
+    polled = s;
+    search_poll = poll_solve;
+    poll_every = poll_interval;
+
+    // The program's tries, with a poll before each.
+    const int32_t tries_limit = static_cast<int32_t>(s->tries - 1);
+    search_stopped = false;
+    for (int32_t i = 0; i <= tries_limit; ++i) {
+        if (poll_solve()) {
+            step = 0;
+            break;
+        }
+        if (i == 0 && !phases.empty()) initial_phases = phases.data();
+        init();
+        keep_best_at_try_start();
+        ++s->tries_made;
+        local_search(static_cast<int32_t>(s->steps));
+        s->flips += step;
+        if (unsat_stack_fill_pointer == 0 || search_stopped) break;
+    }
+    s->last_steps = step;
+    if (keeper.best_unsat != INT32_MAX) s->best_unsat = keeper.best_unsat;
+    if (unsat_stack_fill_pointer != 0 || s->tries_made == 0) return BRENNIK_UNKNOWN;
+
+    const int32_t failed = first_unsatisfied_clause();
+    if (failed >= 0)
+        return fail(s, BRENNIK_ERROR_INTERNAL,
+                    "the assignment found leaves clause " + std::to_string(failed) + " unsatisfied");
+    s->model.assign(static_cast<size_t>(num_vars) + 1, 0);
+    for (int32_t v = 1; v <= num_vars; ++v) s->model[v] = static_cast<int8_t>(cur_soln[v]);
+    return BRENNIK_SATISFIABLE;
+}
+
+int32_t signed_value(const std::vector<int8_t>& values, int32_t var) {
+    if (var <= 0 || static_cast<size_t>(var) >= values.size()) return 0;
+    return values[var] != 0 ? var : -var;
+}
+
+int32_t signed_value(const std::vector<int32_t>& values, int32_t var) {
+    if (var <= 0 || static_cast<size_t>(var) >= values.size()) return 0;
+    return values[var] != 0 ? var : -var;
+}
+
+template <typename Values>
+int32_t copy_values(const Values& values, int32_t* literals, int32_t capacity) {
+    if (values.empty()) return 0;
+    const int32_t n = static_cast<int32_t>(values.size() - 1);
+    if (literals != nullptr)
+        for (int32_t v = 1; v <= std::min(n, capacity); ++v) literals[v - 1] = signed_value(values, v);
+    return n;
+}
+
+int add_number(brennik_solver* s, int32_t lit) {
+    if (lit == INT32_MIN) {
+        s->broken = BRENNIK_ERROR_USAGE;
+        s->broken_message = "literal -2147483648 has no variable in the 32-bit range";
+        return fail(s, s->broken, s->broken_message);
+    }
+    s->numbers.push_back(lit);
+    if (lit == 0) {
+        ++s->clauses;
+        s->open_literals = 0;
+    } else {
+        ++s->open_literals;
+        s->vars = std::max(s->vars, lit < 0 ? -lit : lit);
+    }
+    return BRENNIK_OK;
+}
+
+int out_of_memory(brennik_solver* s) { return fail(s, BRENNIK_ERROR_MEMORY, memory_message); }
+
+int break_on_memory(brennik_solver* s) {
+    // The formula lacks a literal now. The message fits the string without
+    // an allocation.
+    s->broken = BRENNIK_ERROR_MEMORY;
+    s->broken_message = memory_message;
+    s->error = memory_message;
+    return BRENNIK_ERROR_MEMORY;
+}
+
+// The file's clauses after the formula's, through the store.
+int read_file(brennik_solver* s, const char* path) {
+    free_memory();
+    input_source src;
+    if (!open_source(src, path)) return fail(s, BRENNIK_ERROR_INPUT, std::string("Invalid filename: ") + path);
+    std::string message;
+    const read_status status = read_formula(src, path, message);
+    close_source(src);
+    if (status != read_status::ok) return fail(s, read_code(status, message), message);
+    int64_t total = 0;
+    for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c] + 1;
+    s->numbers.reserve(s->numbers.size() + static_cast<size_t>(total));
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            const lit_entry& l = clause_lit[c][k];
+            s->numbers.push_back(l.polarity != 0 ? l.var_index : -l.var_index);
+        }
+        s->numbers.push_back(0);
+    }
+    s->clauses += num_clauses;
+    s->vars = std::max(s->vars, num_vars);
+    free_memory();
+    return BRENNIK_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+const char* brennik_version(void) { return "brennik " BRENNIK_VERSION; }
+
+brennik_solver* brennik_new(void) {
+    if (solver_live.exchange(true)) {
+        creation_error.store(busy_message);
+        return nullptr;
+    }
+    auto* s = new (std::nothrow) brennik_solver;
+    if (s == nullptr) {
+        solver_live.store(false);
+        creation_error.store(memory_message);
+        return nullptr;
+    }
+    creation_error.store("");
+    return s;
+}
+
+void brennik_delete(brennik_solver* solver) {
+    if (solver == nullptr) return;
+    delete solver;
+    solver_live.store(false);
+}
+
+const char* brennik_error_message(const brennik_solver* solver) {
+    return solver == nullptr ? creation_error.load() : solver->error.c_str();
+}
+
+int brennik_add(brennik_solver* s, int32_t literal) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        try {
+            return add_number(s, literal);
+        } catch (const std::bad_alloc&) {
+            return break_on_memory(s);
+        }
+    });
+}
+
+int brennik_add_clauses(brennik_solver* s, const int32_t* literals, size_t count) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        s->numbers.reserve(s->numbers.size() + count); // failing, it adds nothing
+        try {
+            for (size_t i = 0; i < count; ++i)
+                if (const int code = add_number(s, literals[i]); code != BRENNIK_OK) return code;
+            return BRENNIK_OK;
+        } catch (const std::bad_alloc&) {
+            return break_on_memory(s);
+        }
+    });
+}
+
+int brennik_read_file(brennik_solver* s, const char* path) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (s->open_literals > 0) return fail(s, BRENNIK_ERROR_USAGE, "the last clause added is not closed by 0");
+        const size_t before = s->numbers.size();
+        try {
+            return read_file(s, path);
+        } catch (...) {
+            free_memory();
+            s->numbers.resize(before);
+            throw;
+        }
+    });
+}
+
+int brennik_assume(brennik_solver* s, int32_t literal) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (literal == 0 || literal == INT32_MIN)
+            return fail(s, BRENNIK_ERROR_USAGE, "an assumption is a literal: not 0 nor -2147483648");
+        s->assumptions.push_back(literal);
+        return BRENNIK_OK;
+    });
+}
+
+int brennik_set_seed(brennik_solver* s, int32_t seed) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        s->seed = seed;
+        return BRENNIK_OK;
+    });
+}
+
+int brennik_set_tries(brennik_solver* s, int64_t tries) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (tries < 1 || tries > INT32_MAX)
+            return fail(s, BRENNIK_ERROR_USAGE, "tries " + std::to_string(tries) + " outside 1 to 2147483647");
+        s->tries = tries;
+        return BRENNIK_OK;
+    });
+}
+
+int brennik_set_steps(brennik_solver* s, int64_t steps) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (steps < 0 || steps > INT32_MAX)
+            return fail(s, BRENNIK_ERROR_USAGE, "steps " + std::to_string(steps) + " outside 0 to 2147483647");
+        s->steps = steps;
+        return BRENNIK_OK;
+    });
+}
+
+int brennik_set_time_limit(brennik_solver* s, double seconds) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (!(seconds >= 0) || seconds > 1e15)
+            return fail(s, BRENNIK_ERROR_USAGE, "a time limit is positive seconds, or 0 for none");
+        s->time_limit = seconds;
+        return BRENNIK_OK;
+    });
+}
+
+void brennik_set_terminate(brennik_solver* s, void* state, int (*terminate)(void* state)) {
+    if (s->solving) return;
+    s->terminate = terminate;
+    s->terminate_state = state;
+}
+
+void brennik_interrupt(brennik_solver* s) { s->interrupted.store(true, std::memory_order_relaxed); }
+
+int brennik_set_phase(brennik_solver* s, int32_t literal) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (literal == 0 || literal == INT32_MIN)
+            return fail(s, BRENNIK_ERROR_USAGE, "a phase is a literal: not 0 nor -2147483648");
+        s->phases.push_back(literal);
+        return BRENNIK_OK;
+    });
+}
+
+int brennik_set_phases(brennik_solver* s, const int32_t* literals, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (const int code = brennik_set_phase(s, literals[i]); code != BRENNIK_OK) return code;
+    return BRENNIK_OK;
+}
+
+int brennik_solve(brennik_solver* s) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (s->open_literals > 0) return fail(s, BRENNIK_ERROR_USAGE, "the last clause added is not closed by 0");
+        solve_started = thread_cpu_seconds();
+        s->error.clear();
+        s->model.clear();
+        s->best.clear();
+        s->best_unsat = -1;
+        s->tries_made = 0;
+        s->last_steps = 0;
+        s->flips = 0;
+        s->cpu_seconds = 0;
+        if (s->broken != BRENNIK_OK) {
+            s->assumptions.clear();
+            s->phases.clear();
+            return fail(s, s->broken, s->broken_message);
+        }
+        s->solving = true;
+        int result;
+        try {
+            result = solve(s);
+        } catch (const std::bad_alloc&) {
+            result = out_of_memory(s);
+        } catch (...) {
+            // From the caller's terminate callback, say; the search throws nothing else.
+            result = BRENNIK_ERROR_INTERNAL;
+            s->error = "the solve ended by an exception";
+        }
+        if (result < 0) s->model.clear();
+        if (s->best_unsat < 0) s->best.clear();
+        s->cpu_seconds = thread_cpu_seconds() - solve_started;
+        return result;
+    });
+}
+
+int32_t brennik_num_vars(const brennik_solver* s) { return s->vars; }
+int64_t brennik_num_clauses(const brennik_solver* s) { return s->clauses; }
+
+int32_t brennik_value(const brennik_solver* s, int32_t var) { return signed_value(s->model, var); }
+int32_t brennik_model(const brennik_solver* s, int32_t* literals, int32_t capacity) {
+    return copy_values(s->model, literals, capacity);
+}
+
+int64_t brennik_best_unsat(const brennik_solver* s) { return s->best_unsat; }
+int32_t brennik_best_value(const brennik_solver* s, int32_t var) { return signed_value(s->best, var); }
+int32_t brennik_best(const brennik_solver* s, int32_t* literals, int32_t capacity) {
+    return copy_values(s->best, literals, capacity);
+}
+
+int64_t brennik_tries(const brennik_solver* s) { return s->tries_made; }
+int64_t brennik_steps(const brennik_solver* s) { return s->last_steps; }
+int64_t brennik_flips(const brennik_solver* s) { return s->flips; }
+double brennik_cpu_time(const brennik_solver* s) { return s->cpu_seconds; }
+
+} // extern "C"
