@@ -1,0 +1,302 @@
+"""Brennik, a SAT solver by stochastic local search with clause weights.
+
+    from brennik import Solver
+    with Solver(bootstrap_with=[[1, -2], [2, 3]]) as s:
+        s.add_clause([-1, 3])
+        s.solve(seed=1, time_limit=5.0)   # True, False (empty clause) or None (unknown)
+        s.get_model()                     # [1, -2, 3]
+
+Each solve is a fresh run of the brennik program on the clauses as they
+stand: with the same clauses and seed it finds the same model after the
+same steps. The search state is one per process, so one Solver may be live
+at a time; delete it (or leave its with block) before making another.
+
+A solve runs in a thread of its own without the interpreter's lock; Ctrl-C
+stops it and raises KeyboardInterrupt.
+"""
+
+import array
+import collections
+import ctypes
+import errno
+import importlib.machinery
+import operator
+import os
+import signal
+import threading
+
+__all__ = ["Solver", "solve_file", "Outcome", "CapacityError"]
+
+_UNKNOWN, _SATISFIABLE, _UNSATISFIABLE = 0, 10, 20
+_INPUT, _CAPACITY, _MEMORY, _USAGE, _INTERNAL = -1, -2, -3, -4, -5
+
+_DEFAULT_SEED = 1
+_DEFAULT_TRIES = 10000001
+_DEFAULT_STEPS = 2000000000
+
+
+class CapacityError(ValueError):
+    """The formula has more variables or clauses than the solver holds."""
+
+
+def _load():
+    here = os.path.dirname(os.path.abspath(__file__))
+    for suffix in importlib.machinery.EXTENSION_SUFFIXES:
+        path = os.path.join(here, "_libbrennik" + suffix)
+        if os.path.exists(path):
+            return ctypes.CDLL(path)
+    raise ImportError("brennik: the solver library is missing from the package; install it with pip")
+
+
+_lib = _load()
+_handle = ctypes.c_void_p
+_int32_p = ctypes.POINTER(ctypes.c_int32)
+for _name, _result, _args in [
+    ("brennik_version", ctypes.c_char_p, []),
+    ("brennik_new", _handle, []),
+    ("brennik_delete", None, [_handle]),
+    ("brennik_error_message", ctypes.c_char_p, [_handle]),
+    ("brennik_add_clauses", ctypes.c_int, [_handle, _int32_p, ctypes.c_size_t]),
+    ("brennik_read_file", ctypes.c_int, [_handle, ctypes.c_char_p]),
+    ("brennik_assume", ctypes.c_int, [_handle, ctypes.c_int32]),
+    ("brennik_set_seed", ctypes.c_int, [_handle, ctypes.c_int32]),
+    ("brennik_set_tries", ctypes.c_int, [_handle, ctypes.c_int64]),
+    ("brennik_set_steps", ctypes.c_int, [_handle, ctypes.c_int64]),
+    ("brennik_set_time_limit", ctypes.c_int, [_handle, ctypes.c_double]),
+    ("brennik_interrupt", None, [_handle]),
+    ("brennik_set_phases", ctypes.c_int, [_handle, _int32_p, ctypes.c_size_t]),
+    ("brennik_solve", ctypes.c_int, [_handle]),
+    ("brennik_num_vars", ctypes.c_int32, [_handle]),
+    ("brennik_num_clauses", ctypes.c_int64, [_handle]),
+    ("brennik_model", ctypes.c_int32, [_handle, _int32_p, ctypes.c_int32]),
+    ("brennik_best_unsat", ctypes.c_int64, [_handle]),
+    ("brennik_best", ctypes.c_int32, [_handle, _int32_p, ctypes.c_int32]),
+    ("brennik_tries", ctypes.c_int64, [_handle]),
+    ("brennik_steps", ctypes.c_int64, [_handle]),
+    ("brennik_flips", ctypes.c_int64, [_handle]),
+    ("brennik_cpu_time", ctypes.c_double, [_handle]),
+]:
+    _function = getattr(_lib, _name)
+    _function.restype = _result
+    _function.argtypes = _args
+
+__version__ = _lib.brennik_version().decode().split()[-1]
+
+_INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
+
+# The signals a thread may block; the faults stay with whoever causes them.
+_ASYNC_SIGNALS = signal.valid_signals() - {
+    signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL, signal.SIGABRT, signal.SIGTRAP, signal.SIGSYS
+}
+
+Outcome = collections.namedtuple("Outcome", "result model best stats")
+Outcome.__doc__ = """What solve_file found: result (True, False or None), model (a list of
+literals, or None), best ((literals, unsatisfied clauses), or None) and
+stats (as Solver.accum_stats())."""
+
+
+def _literal(value):
+    lit = operator.index(value)
+    if lit == 0 or not _INT32_MIN < lit <= _INT32_MAX:
+        raise ValueError(f"{value!r} is not a literal (a non-zero 32-bit integer other than -2**31)")
+    return lit
+
+
+def _integer(value, low, high, what):
+    number = operator.index(value)
+    if not low <= number <= high:
+        raise ValueError(f"{what} {value!r} is outside {low} to {high}")
+    return number
+
+
+def _buffer(numbers):
+    """A ctypes view of an array('i') and its length."""
+    if len(numbers) == 0:
+        return None, 0
+    address, length = numbers.buffer_info()
+    return ctypes.cast(address, _int32_p), length
+
+
+def _raise(code, message, path=None):
+    if code == _INPUT and path is not None and message.startswith("Invalid filename: "):
+        if not os.path.exists(path):
+            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
+        raise OSError(f"cannot open {path}")
+    if message.startswith("error: "):
+        message = message[len("error: "):]
+    if code == _INPUT:
+        raise ValueError(message)
+    if code == _CAPACITY:
+        raise CapacityError(message)
+    if code == _MEMORY:
+        raise MemoryError(message)
+    if code == _USAGE:
+        raise ValueError(message)
+    raise RuntimeError(message)
+
+
+class Solver:
+    """A formula and the runs of the search on it.
+
+    bootstrap_with: clauses to start with (as append_formula takes them).
+    """
+
+    def __init__(self, bootstrap_with=None):
+        handle = _lib.brennik_new()
+        if not handle:
+            message = _lib.brennik_error_message(None).decode()
+            if message == "out of memory":
+                raise MemoryError(message)
+            raise RuntimeError(message)
+        self._handle = handle
+        self._result = None
+        if bootstrap_with is not None:
+            self.append_formula(bootstrap_with)
+
+    def delete(self):
+        """Frees the solver; another may be made then."""
+        if getattr(self, "_handle", None):
+            _lib.brennik_delete(self._handle)
+            self._handle = None
+
+    def __del__(self):
+        self.delete()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.delete()
+
+    def _live(self):
+        if not self._handle:
+            raise ValueError("the solver was deleted")
+        return self._handle
+
+    def _check(self, code, path=None):
+        if code < 0:
+            _raise(code, _lib.brennik_error_message(self._handle).decode(errors="replace"), path)
+        return code
+
+    def add_clause(self, clause):
+        """Adds one clause, an iterable of non-zero integers."""
+        self.append_formula([clause])
+
+    def append_formula(self, formula):
+        """Adds clauses: an iterable of iterables of non-zero integers, or an
+        object with a clauses attribute (a PySAT CNF, say). Nothing is added
+        if one of them is not a literal."""
+        clauses = getattr(formula, "clauses", formula)
+        numbers = array.array("i")
+        for clause in clauses:
+            numbers.extend(_literal(lit) for lit in clause)
+            numbers.append(0)
+        self._check(_lib.brennik_add_clauses(self._live(), *_buffer(numbers)))
+
+    def read_file(self, path):
+        """Adds the clauses of a DIMACS file (plain or compressed), read as the
+        program reads it. ValueError names the file and line of a malformed one."""
+        path = os.fspath(path)
+        self._check(_lib.brennik_read_file(self._live(), os.fsencode(path)), path)
+
+    def set_phases(self, literals):
+        """The first try of the next solve starts from these values instead of
+        drawing them (a variable left out is drawn); later tries draw as usual."""
+        numbers = array.array("i", (_literal(lit) for lit in literals))
+        self._check(_lib.brennik_set_phases(self._live(), *_buffer(numbers)))
+
+    def solve(self, assumptions=(), seed=None, time_limit=None, tries=None, steps=None):
+        """Runs the search: True with a model, False when the formula holds an
+        empty clause, None when the limits ran out first (the best assignment
+        is then in get_best()). assumptions are unit clauses of this solve only.
+        seed, tries (per solve), steps (per try) and time_limit (CPU seconds)
+        default to the program's: seed 1, 10000001 tries of 2000000000 steps,
+        no time limit."""
+        handle = self._live()
+        self._result = None
+        units = [_literal(lit) for lit in assumptions]
+        seed = _integer(_DEFAULT_SEED if seed is None else seed, _INT32_MIN, _INT32_MAX, "seed")
+        tries = _integer(_DEFAULT_TRIES if tries is None else tries, 1, _INT32_MAX, "tries")
+        steps = _integer(_DEFAULT_STEPS if steps is None else steps, 0, _INT32_MAX, "steps")
+        self._check(_lib.brennik_set_seed(handle, seed))
+        self._check(_lib.brennik_set_tries(handle, tries))
+        self._check(_lib.brennik_set_steps(handle, steps))
+        self._check(_lib.brennik_set_time_limit(handle, 0.0 if time_limit is None else float(time_limit)))
+        for lit in units:
+            self._check(_lib.brennik_assume(handle, lit))
+        code = self._check(self._run(handle))
+        self._result = {_SATISFIABLE: True, _UNSATISFIABLE: False}.get(code)
+        return self._result
+
+    def _run(self, handle):
+        # In a thread of its own, so that the waiting thread can take Ctrl-C
+        # (the search polls the interrupt within a thousand steps). The
+        # worker blocks the signals that a handler may want, or the kernel
+        # could hand one to it and leave the waiting thread asleep.
+        outcome = []
+
+        def work():
+            signal.pthread_sigmask(signal.SIG_BLOCK, _ASYNC_SIGNALS)
+            outcome.append(_lib.brennik_solve(handle))
+
+        worker = threading.Thread(target=work, daemon=True)
+        worker.start()
+        try:
+            worker.join()
+        except BaseException:
+            while worker.is_alive():
+                _lib.brennik_interrupt(handle)
+                worker.join(0.01)
+            raise
+        return outcome[0]
+
+    def interrupt(self):
+        """Stops the solve that runs now (from another thread); it answers None."""
+        if self._handle:
+            _lib.brennik_interrupt(self._handle)
+
+    def _values(self, copy):
+        n = copy(self._live(), None, 0)
+        values = (ctypes.c_int32 * n)()
+        copy(self._handle, values, n)
+        return list(values)
+
+    def get_model(self):
+        """The model of the last solve as literals of variables 1 .. n, or None."""
+        if self._result is not True:
+            return None
+        return self._values(_lib.brennik_model)
+
+    def get_best(self):
+        """(literals, unsatisfied): the assignment with the fewest unsatisfied
+        clauses that the last solve saw, and their number; None if no try ran."""
+        unsatisfied = _lib.brennik_best_unsat(self._live())
+        if unsatisfied < 0:
+            return None
+        return self._values(_lib.brennik_best), unsatisfied
+
+    def accum_stats(self):
+        """The last solve's tries, steps of its last try, steps of all tries
+        (flips) and CPU seconds."""
+        handle = self._live()
+        return {
+            "tries": _lib.brennik_tries(handle),
+            "steps": _lib.brennik_steps(handle),
+            "flips": _lib.brennik_flips(handle),
+            "time": _lib.brennik_cpu_time(handle),
+        }
+
+    def nof_vars(self):
+        return _lib.brennik_num_vars(self._live())
+
+    def nof_clauses(self):
+        return _lib.brennik_num_clauses(self._live())
+
+
+def solve_file(path, seed=1, **limits):
+    """Solves a DIMACS file as "brennik FILE SEED" does; limits are solve()'s
+    time_limit, tries and steps. Returns an Outcome."""
+    with Solver() as s:
+        s.read_file(path)
+        result = s.solve(seed=seed, **limits)
+        return Outcome(result, s.get_model(), s.get_best(), s.accum_stats())

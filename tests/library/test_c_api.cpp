@@ -1,0 +1,520 @@
+// The C interface, through the shared library as a caller links it: runs
+// against the program's own output, limits, stops, errors, phases and the
+// best assignment. Every model is checked against the clauses here.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brennik.h"
+
+namespace {
+
+using clause_list = std::vector<std::vector<int32_t>>;
+
+struct report {
+    std::vector<std::string> lines;
+    std::string status;             // the s line
+    std::vector<int32_t> model;     // the v lines' literals
+    int64_t tries = -1, steps = -1; // from the step line
+};
+
+// Runs the program with args and reads what it prints.
+report run_program(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv{const_cast<char*>(BRENNIK_BIN)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BRENNIK_BIN, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    report r;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        r.lines.push_back(line);
+        if (line.rfind("s ", 0) == 0) r.status = line;
+        if (line.rfind("v ", 0) == 0) {
+            std::istringstream in(line.substr(2));
+            for (int32_t lit; in >> lit;)
+                if (lit != 0) r.model.push_back(lit);
+        }
+        long long t, s;
+        if (std::sscanf(line.c_str(), "c solveSteps = %lld tries + %lld steps", &t, &s) == 2) r.tries = t, r.steps = s;
+    }
+    return r;
+}
+
+// A plain DIMACS file's clauses, read here without the solver.
+clause_list read_clauses(const std::string& path, int32_t* vars = nullptr) {
+    std::ifstream in(path);
+    clause_list clauses;
+    std::string word;
+    long long announced = 0;
+    while (in >> word) {
+        if (word == "c") {
+            std::getline(in, word);
+        } else if (word == "p") {
+            int32_t v;
+            in >> word >> v >> announced;
+            if (vars != nullptr) *vars = v;
+            break;
+        }
+    }
+    std::vector<int32_t> clause;
+    for (int32_t lit; static_cast<long long>(clauses.size()) < announced && in >> lit;) {
+        if (lit != 0) {
+            clause.push_back(lit);
+        } else {
+            clauses.push_back(clause);
+            clause.clear();
+        }
+    }
+    return clauses;
+}
+
+// Clauses that the literals (values of variables 1 .. n, in order) leave unsatisfied.
+int64_t unsatisfied(const clause_list& clauses, const std::vector<int32_t>& literals) {
+    int64_t count = 0;
+    for (const auto& clause : clauses) {
+        bool satisfied = false;
+        for (int32_t lit : clause) {
+            const size_t var = static_cast<size_t>(std::abs(lit));
+            satisfied = satisfied || (var <= literals.size() && literals[var - 1] == lit);
+        }
+        count += satisfied ? 0 : 1;
+    }
+    return count;
+}
+
+std::string write_file(const std::string& text) {
+    std::string path = (std::filesystem::temp_directory_path() / "brennik-library-XXXXXX").string();
+    const int fd = mkstemp(path.data());
+    if (fd < 0) std::abort();
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+    close(fd);
+    return path;
+}
+
+std::string dimacs(int32_t vars, const clause_list& clauses) {
+    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
+    for (const auto& clause : clauses) {
+        for (int32_t lit : clause) text += std::to_string(lit) + " ";
+        text += "0\n";
+    }
+    return text;
+}
+
+std::vector<int32_t> model_of(brennik_solver* s) {
+    std::vector<int32_t> model(static_cast<size_t>(brennik_model(s, nullptr, 0)));
+    brennik_model(s, model.data(), static_cast<int32_t>(model.size()));
+    return model;
+}
+
+void add_clauses(brennik_solver* s, const clause_list& clauses) {
+    for (const auto& clause : clauses) {
+        for (int32_t lit : clause) ASSERT_EQ(brennik_add(s, lit), BRENNIK_OK);
+        ASSERT_EQ(brennik_add(s, 0), BRENNIK_OK);
+    }
+}
+
+// One solver at a time, freed however a test ends.
+struct solver_handle {
+    brennik_solver* s = brennik_new();
+    ~solver_handle() { brennik_delete(s); }
+    operator brennik_solver*() const { return s; }
+};
+
+// Every clause of three variables: no model, and every assignment leaves one clause unsatisfied.
+const clause_list all_of_three = {{1, 2, 3},  {1, 2, -3},  {1, -2, 3},  {1, -2, -3},
+                                  {-1, 2, 3}, {-1, 2, -3}, {-1, -2, 3}, {-1, -2, -3}};
+
+// What the program printed, as the library must answer it.
+void expect_same_run(brennik_solver* s, const report& program, const clause_list& clauses) {
+    ASSERT_EQ(program.status, "s SATISFIABLE");
+    const std::vector<int32_t> model = model_of(s);
+    EXPECT_EQ(model, program.model);
+    EXPECT_EQ(unsatisfied(clauses, model), 0);
+    EXPECT_EQ(brennik_tries(s) - 1, program.tries);
+    EXPECT_EQ(brennik_steps(s), program.steps);
+    EXPECT_EQ(brennik_best_unsat(s), 0);
+}
+
+struct run_case {
+    const char* file;
+    int32_t seed;
+    int64_t steps; // 0: the program's default
+};
+
+std::string case_name(const run_case& c) {
+    std::string name = c.file;
+    name.resize(name.find('.'));
+    std::replace(name.begin(), name.end(), '-', '_');
+    name += c.seed < 0 ? "_seed_minus" : "_seed";
+    name += std::to_string(c.seed < 0 ? -int64_t{c.seed} : c.seed);
+    if (c.steps > 0) name += "_steps" + std::to_string(c.steps);
+    return name;
+}
+void PrintTo(const run_case& c, std::ostream* os) { *os << case_name(c); }
+
+class SameRun : public ::testing::TestWithParam<run_case> {};
+
+// The file read by the library and the same clauses added one literal at a
+// time both give the program's model and steps.
+TEST_P(SameRun, AsTheProgram) {
+    const run_case& c = GetParam();
+    const std::string path = std::string(BRENNIK_EXAMPLES_DIR) + "/" + c.file;
+    std::vector<std::string> args;
+    if (c.steps > 0) args = {"--steps=" + std::to_string(c.steps)};
+    args.insert(args.end(), {path, std::to_string(c.seed)});
+    const report program = run_program(args);
+    int32_t vars = 0;
+    const clause_list clauses = read_clauses(path, &vars);
+
+    for (bool from_file : {true, false}) {
+        SCOPED_TRACE(from_file ? "read from the file" : "added a literal at a time");
+        solver_handle s;
+        ASSERT_NE(s.s, nullptr);
+        if (from_file) {
+            ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK) << brennik_error_message(s);
+        } else {
+            add_clauses(s, clauses);
+        }
+        EXPECT_EQ(brennik_num_vars(s), vars);
+        EXPECT_EQ(brennik_num_clauses(s), static_cast<int64_t>(clauses.size()));
+        ASSERT_EQ(brennik_set_seed(s, c.seed), BRENNIK_OK);
+        if (c.steps > 0) {
+            ASSERT_EQ(brennik_set_steps(s, c.steps), BRENNIK_OK);
+        }
+        ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
+        expect_same_run(s, program, clauses);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, SameRun,
+                         ::testing::Values(run_case{"3sat-v50.cnf", 1, 0}, run_case{"3sat-v50.cnf", 977, 0},
+                                           run_case{"3sat-v50.cnf", -5, 10}, run_case{"5sat-v40.cnf", 2, 0},
+                                           run_case{"5sat-v40.cnf", 31, 15}, run_case{"7sat-v30.cnf", 3, 0},
+                                           run_case{"7sat-v30.cnf", 8, 12}, run_case{"mixed-v60.cnf", 4, 0},
+                                           run_case{"mixed-v60.cnf", 12345, 20}, run_case{"parity-v24.cnf", 5, 0},
+                                           run_case{"parity-v24.cnf", 2147483647, 8}),
+                         [](const ::testing::TestParamInfo<run_case>& info) { return case_name(info.param); });
+
+// A second solve in the same process is a fresh run: after another seed,
+// and after more clauses (the program on the longer file).
+TEST(Library, SecondSolveIsAFreshRun) {
+    const std::string path = std::string(BRENNIK_EXAMPLES_DIR) + "/mixed-v60.cnf";
+    int32_t vars = 0;
+    clause_list clauses = read_clauses(path, &vars);
+    solver_handle s;
+    ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_seed(s, 3), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    expect_same_run(s, run_program({path, "3"}), clauses);
+    ASSERT_EQ(brennik_set_seed(s, 4), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    expect_same_run(s, run_program({path, "4"}), clauses);
+
+    // Forbid the model just found, with a new variable in one clause.
+    std::vector<int32_t> blocking{vars + 1};
+    for (int32_t lit : model_of(s)) blocking.push_back(-lit);
+    clauses.push_back(blocking);
+    clauses.push_back({-(vars + 1), 2});
+    add_clauses(s, {clauses.end() - 2, clauses.end()});
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    const std::string longer = write_file(dimacs(vars + 1, clauses));
+    expect_same_run(s, run_program({longer, "4"}), clauses);
+    std::remove(longer.c_str());
+}
+
+TEST(Library, TriesAndStepsLimitsAnswerUnknownWithTheBest) {
+    solver_handle s;
+    add_clauses(s, all_of_three);
+    ASSERT_EQ(brennik_set_tries(s, 3), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_steps(s, 100), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    EXPECT_EQ(brennik_tries(s), 3);
+    EXPECT_EQ(brennik_steps(s), 100);
+    EXPECT_EQ(brennik_flips(s), 300);
+    EXPECT_EQ(brennik_value(s, 1), 0); // no model
+    EXPECT_EQ(brennik_best_unsat(s), 1);
+    std::vector<int32_t> best(3);
+    ASSERT_EQ(brennik_best(s, best.data(), 3), 3);
+    EXPECT_EQ(unsatisfied(all_of_three, best), 1);
+    for (int32_t v = 1; v <= 3; ++v) EXPECT_EQ(brennik_best_value(s, v), best[v - 1]);
+}
+
+// The best assignment over searches cut short in the descent, where it
+// changes from step to step, in the first try and in a later one.
+TEST(Library, BestAssignmentIsTheFewestSeen) {
+    for (const char* name : {"3sat-v50.cnf", "5sat-v40.cnf", "7sat-v30.cnf", "mixed-v60.cnf", "parity-v24.cnf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(BRENNIK_EXAMPLES_DIR) + "/" + name;
+        int32_t vars = 0;
+        const clause_list clauses = read_clauses(path, &vars);
+        solver_handle s;
+        ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK);
+        ASSERT_EQ(brennik_set_tries(s, 2), BRENNIK_OK);
+        ASSERT_EQ(brennik_set_steps(s, 10), BRENNIK_OK);
+        for (int32_t seed = 1; seed <= 4; ++seed) {
+            ASSERT_EQ(brennik_set_seed(s, seed), BRENNIK_OK);
+            if (brennik_solve(s) != BRENNIK_UNKNOWN) continue;
+            std::vector<int32_t> best(static_cast<size_t>(vars));
+            ASSERT_EQ(brennik_best(s, best.data(), vars), vars);
+            EXPECT_GT(brennik_best_unsat(s), 0);
+            EXPECT_EQ(unsatisfied(clauses, best), brennik_best_unsat(s)) << "seed " << seed;
+        }
+    }
+}
+
+TEST(Library, TimeLimitStopsTheSearch) {
+    solver_handle s;
+    add_clauses(s, all_of_three);
+    ASSERT_EQ(brennik_set_time_limit(s, 0.2), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    EXPECT_GE(brennik_cpu_time(s), 0.2);
+    EXPECT_LT(brennik_cpu_time(s), 1.0);
+    EXPECT_GT(brennik_tries(s), 0);
+}
+
+TEST(Library, TerminateCallbackIsPolledWithinAThousandSteps) {
+    solver_handle s;
+    add_clauses(s, all_of_three);
+    ASSERT_EQ(brennik_set_steps(s, 1000000), BRENNIK_OK);
+    int calls = 0;
+    brennik_set_terminate(s, &calls, [](void* state) { return ++*static_cast<int*>(state) >= 5 ? 1 : 0; });
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(brennik_tries(s), 1);
+    EXPECT_LE(brennik_flips(s), 5000);
+
+    // Removed, the limits end the search again.
+    brennik_set_terminate(s, nullptr, nullptr);
+    ASSERT_EQ(brennik_set_tries(s, 2), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_steps(s, 3000), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    EXPECT_EQ(brennik_flips(s), 6000);
+}
+
+TEST(Library, InterruptFromAnotherThread) {
+    solver_handle s;
+    add_clauses(s, all_of_three);
+    std::atomic<bool> done{false};
+    int result = -100;
+    std::thread solving([&] {
+        result = brennik_solve(s);
+        done = true;
+    });
+    usleep(50000);
+    while (!done) {
+        brennik_interrupt(s);
+        usleep(1000);
+    }
+    solving.join();
+    EXPECT_EQ(result, BRENNIK_UNKNOWN);
+    EXPECT_EQ(brennik_best_unsat(s), 1);
+}
+
+TEST(Library, EmptyClauseIsUnsatisfiable) {
+    solver_handle s;
+    add_clauses(s, {{1, 2}, {}});
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNSATISFIABLE);
+    EXPECT_EQ(brennik_tries(s), 0);
+    EXPECT_EQ(brennik_best_unsat(s), -1);
+    EXPECT_EQ(brennik_value(s, 1), 0);
+}
+
+TEST(Library, PhasesStartTheFirstTryOfOneSolve) {
+    const std::string path = std::string(BRENNIK_EXAMPLES_DIR) + "/5sat-v40.cnf";
+    const clause_list clauses = read_clauses(path);
+    solver_handle s;
+    ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_seed(s, 9), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    const std::vector<int32_t> model = model_of(s);
+
+    // From the model itself the first try has nothing to do.
+    for (int32_t lit : model) ASSERT_EQ(brennik_set_phase(s, lit), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_phase(s, 1000), BRENNIK_OK); // beyond the formula: ignored
+    ASSERT_EQ(brennik_set_seed(s, 10), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    EXPECT_EQ(brennik_tries(s), 1);
+    EXPECT_EQ(brennik_steps(s), 0);
+    EXPECT_EQ(model_of(s), model);
+
+    // The phases were for that solve only.
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    expect_same_run(s, run_program({path, "10"}), clauses);
+}
+
+TEST(Library, AssumptionsHoldForOneSolve) {
+    const std::string path = std::string(BRENNIK_EXAMPLES_DIR) + "/3sat-v50.cnf";
+    clause_list clauses = read_clauses(path);
+    solver_handle s;
+    ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    const int32_t flipped = -brennik_value(s, 7);
+    ASSERT_EQ(brennik_assume(s, flipped), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    EXPECT_EQ(brennik_value(s, 7), flipped);
+    clauses.push_back({flipped});
+    EXPECT_EQ(unsatisfied(clauses, model_of(s)), 0);
+    EXPECT_EQ(brennik_num_clauses(s), 213);
+
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    expect_same_run(s, run_program({path, "1"}), {clauses.begin(), clauses.end() - 1});
+}
+
+// Each malformed file fails as the program fails on it: its error line.
+TEST(Library, ReadErrorsAreTheProgramsAndLeaveTheFormula) {
+    const std::vector<std::string> texts = {
+        "p cnf 2 1\n1 3 0\n",           // variable out of range
+        "p cnf 2 2\n1 2 0\n",           // ends early
+        "p cnf 2 1\n1 x 0\n",           // not a literal
+        "c nothing\n",                  // no problem line
+        "p cnf -1 1\n",                 // negative count
+        "p cnf 2 1\n1 99999999999 0\n", // beyond 32 bits
+        "p cnf 3000000 1\n1 0\n",       // over capacity
+    };
+    solver_handle s;
+    add_clauses(s, {{1, -2}, {2}});
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string path = write_file(text);
+        const report program = run_program({path, "1"});
+        const int code = brennik_read_file(s, path.c_str());
+        EXPECT_EQ(code, text.rfind("p cnf 3000000", 0) == 0 ? BRENNIK_ERROR_CAPACITY : BRENNIK_ERROR_INPUT);
+        ASSERT_FALSE(program.lines.empty());
+        EXPECT_EQ(brennik_error_message(s), program.lines.back());
+        std::remove(path.c_str());
+    }
+    const std::string missing = (std::filesystem::temp_directory_path() / "no-such-folder" / "f.cnf").string();
+    EXPECT_EQ(brennik_read_file(s, missing.c_str()), BRENNIK_ERROR_INPUT);
+    EXPECT_EQ(brennik_error_message(s), run_program({missing, "1"}).lines.back());
+
+    EXPECT_EQ(brennik_num_clauses(s), 2);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    EXPECT_EQ(model_of(s), (std::vector<int32_t>{1, 2}));
+    EXPECT_STREQ(brennik_error_message(s), "");
+}
+
+TEST(Library, UsageErrors) {
+    solver_handle s;
+    EXPECT_EQ(brennik_set_tries(s, 0), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_tries(s, int64_t{INT32_MAX} + 1), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_steps(s, -1), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_time_limit(s, -1), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_time_limit(s, 0.0 / 0.0), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_assume(s, 0), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_phase(s, 0), BRENNIK_ERROR_USAGE);
+    EXPECT_NE(std::string(brennik_error_message(s)), "");
+
+    // An open clause waits for its 0.
+    ASSERT_EQ(brennik_add(s, 1), BRENNIK_OK);
+    EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_read_file(s, (std::string(BRENNIK_EXAMPLES_DIR) + "/3sat-v50.cnf").c_str()), BRENNIK_ERROR_USAGE);
+    ASSERT_EQ(brennik_add(s, 0), BRENNIK_OK);
+    EXPECT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+
+    // A variable above the capacity is the reader's capacity error.
+    ASSERT_EQ(brennik_add(s, -3000000), BRENNIK_OK);
+    ASSERT_EQ(brennik_add(s, 0), BRENNIK_OK);
+    EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_CAPACITY);
+
+    // A literal without a variable breaks the formula for good.
+    brennik_delete(s.s);
+    s.s = brennik_new();
+    ASSERT_NE(s.s, nullptr);
+    const int32_t bad[] = {1, INT32_MIN, 0};
+    EXPECT_EQ(brennik_add_clauses(s, bad, 3), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_USAGE);
+}
+
+TEST(Library, OneSolverPerProcess) {
+    brennik_solver* first = brennik_new();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(brennik_new(), nullptr);
+    EXPECT_NE(std::string(brennik_error_message(nullptr)).find("another Brennik solver is live"), std::string::npos);
+    brennik_delete(first);
+    brennik_solver* second = brennik_new();
+    EXPECT_NE(second, nullptr);
+    brennik_delete(second);
+}
+
+// The caller's rand() sequence goes on as if no solve had drawn from it.
+TEST(Library, CallersRandomSequenceIsKept) {
+    srand(42);
+    const int first = rand(), second = rand();
+    solver_handle s;
+    ASSERT_EQ(brennik_read_file(s, (std::string(BRENNIK_EXAMPLES_DIR) + "/3sat-v50.cnf").c_str()), BRENNIK_OK);
+    srand(42);
+    EXPECT_EQ(rand(), first);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    EXPECT_EQ(rand(), second);
+}
+
+// Short of memory, a call fails with MEMORY and the process goes on. In a
+// child process whose address space has 64 MiB left, less than the
+// formula's clause arrays take (not under the sanitizers, which reserve
+// far more address space than they use).
+TEST(Library, OutOfMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    const std::string path = write_file("p cnf 2000000 9999999\n1 -2 0\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t left = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
+        rlimit limit{left, left};
+        setrlimit(RLIMIT_AS, &limit);
+        brennik_solver* s = brennik_new();
+        int code = brennik_read_file(s, path.c_str());
+        if (code == BRENNIK_OK) code = brennik_solve(s);
+        const bool said = std::string(brennik_error_message(s)).find("out of memory") != std::string::npos;
+        // Still usable: a small formula solves.
+        brennik_delete(s);
+        s = brennik_new();
+        brennik_add(s, 1);
+        brennik_add(s, 0);
+        const int after = brennik_solve(s);
+        _exit(code == BRENNIK_ERROR_MEMORY && said && after == BRENNIK_SATISFIABLE ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::remove(path.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+"""The Python package against the program: models and steps as "brennik FILE
+SEED" prints them, limits, phases, errors, Ctrl-C and the interpreter's lock.
+Every model is checked against the clauses here. BRENNIK_BIN names the
+program."""
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import pytest
+
+import brennik
+from brennik import CapacityError, Solver, solve_file
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+PROGRAM = os.environ.get("BRENNIK_BIN", "brennik")
+
+# Every clause over three variables: no model, one clause left unsatisfied at best.
+ALL_OF_THREE = [[a * 1, b * 2, c * 3] for a in (1, -1) for b in (1, -1) for c in (1, -1)]
+
+
+def program(*args):
+    """The status line, the model and the step line's tries and steps."""
+    out = subprocess.run([PROGRAM, *map(str, args)], capture_output=True, text=True).stdout
+    lines = out.splitlines()
+    model = [int(x) for line in lines if line.startswith("v ") for x in line[2:].split() if x != "0"]
+    status = next((line for line in lines if line.startswith("s ")), None)
+    tries = steps = None
+    for line in lines:
+        if line.startswith("c solveSteps = "):
+            words = line.split()
+            tries, steps = int(words[3]), int(words[6])
+    return status, model, tries, steps, lines
+
+
+def read_clauses(path):
+    """A plain DIMACS file's clauses, read without the solver."""
+    clauses, clause, announced = [], [], None
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if not words or words[0] == "c":
+                continue
+            if words[0] == "p":
+                announced = int(words[3])
+                continue
+            for lit in map(int, words):
+                if lit == 0:
+                    clauses.append(clause)
+                    clause = []
+                else:
+                    clause.append(lit)
+    assert len(clauses) == announced
+    return clauses
+
+
+def unsatisfied(clauses, literals):
+    true = set(literals)
+    return sum(1 for clause in clauses if not any(lit in true for lit in clause))
+
+
+def write(tmp_path, text, name="f.cnf"):
+    path = tmp_path / name
+    path.write_text(text)
+    return str(path)
+
+
+CASES = [
+    ("3sat-v50.cnf", 1, None),
+    ("3sat-v50.cnf", 4242, 10),
+    ("5sat-v40.cnf", 2, None),
+    ("5sat-v40.cnf", -77, 15),
+    ("7sat-v30.cnf", 3, None),
+    ("7sat-v30.cnf", 19, 12),
+    ("mixed-v60.cnf", 4, None),
+    ("mixed-v60.cnf", 2147483647, 30),
+    ("parity-v24.cnf", 5, None),
+    ("parity-v24.cnf", 0, 8),
+]
+
+
+@pytest.mark.parametrize("name, seed, steps", CASES)
+def test_runs_are_the_programs(name, seed, steps):
+    path = os.path.join(EXAMPLES, name)
+    args = ([f"--steps={steps}"] if steps else []) + [path, seed]
+    status, model, tries, step_count, _ = program(*args)
+    assert status == "s SATISFIABLE"
+    clauses = read_clauses(path)
+    limits = {"steps": steps} if steps else {}
+
+    outcome = solve_file(path, seed, **limits)
+    with Solver(bootstrap_with=clauses) as s:
+        answers = [(outcome.result, outcome.model, outcome.stats)]
+        answers.append((s.solve(seed=seed, **limits), s.get_model(), s.accum_stats()))
+    for result, found, stats in answers:
+        assert result is True
+        assert found == model
+        assert unsatisfied(clauses, found) == 0
+        assert (stats["tries"] - 1, stats["steps"]) == (tries, step_count)
+        assert stats["flips"] >= stats["steps"]
+
+
+def test_the_example_of_the_documentation(tmp_path):
+    with Solver(bootstrap_with=[[1, -2], [2, 3]]) as s:
+        s.add_clause([-1, 3])
+        assert s.solve(seed=1, time_limit=5.0) is True
+        model = s.get_model()
+        assert set(s.accum_stats()) == {"tries", "steps", "flips", "time"}
+    path = write(tmp_path, "p cnf 3 3\n1 -2 0\n2 3 0\n-1 3 0\n")
+    assert model == program(path, 1)[1] == [1, -2, 3]
+
+
+def test_a_second_solve_is_a_fresh_run(tmp_path):
+    path = os.path.join(EXAMPLES, "3sat-v50.cnf")
+    clauses = read_clauses(path)
+    with Solver() as s:
+        s.read_file(path)
+        for seed in (7, 8):
+            assert s.solve(seed=seed)
+            assert s.get_model() == program(path, seed)[1]
+        blocking = [-lit for lit in s.get_model()]
+        s.add_clause(blocking)
+        assert s.solve(seed=8)
+        longer = write(tmp_path, "p cnf 50 214\n" + "".join(" ".join(map(str, c)) + " 0\n" for c in clauses + [blocking]))
+        status, model, tries, steps, _ = program(longer, 8)
+        assert (s.get_model(), s.accum_stats()["tries"] - 1, s.accum_stats()["steps"]) == (model, tries, steps)
+        assert unsatisfied(clauses + [blocking], model) == 0
+
+
+class PySatLikeCNF:
+    def __init__(self, clauses):
+        self.clauses = clauses
+
+
+def test_formulas_in_any_shape():
+    clauses = read_clauses(os.path.join(EXAMPLES, "mixed-v60.cnf"))
+    models = []
+    for formula in (clauses, PySatLikeCNF(clauses), (tuple(c) for c in clauses), map(iter, clauses)):
+        with Solver() as s:
+            s.append_formula(formula)
+            assert s.nof_clauses() == len(clauses)
+            assert s.solve(seed=3)
+            models.append(s.get_model())
+    assert all(m == models[0] for m in models)
+    assert unsatisfied(clauses, models[0]) == 0
+
+
+def test_limits_answer_none_with_the_best():
+    with Solver(bootstrap_with=ALL_OF_THREE) as s:
+        assert s.solve(tries=3, steps=100) is None
+        assert s.get_model() is None
+        assert {k: v for k, v in s.accum_stats().items() if k != "time"} == {"tries": 3, "steps": 100, "flips": 300}
+        best, count = s.get_best()
+        assert count == 1 == unsatisfied(ALL_OF_THREE, best)
+
+        started = time.process_time()
+        assert s.solve(time_limit=0.3) is None
+        assert 0.3 <= s.accum_stats()["time"] < 1.5
+        assert time.process_time() - started < 3
+
+
+@pytest.mark.parametrize("name", sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".cnf")))
+def test_best_after_a_search_cut_short(name):
+    # Cut short in the descent, where the best changes from step to step.
+    path = os.path.join(EXAMPLES, name)
+    clauses = read_clauses(path)
+    with Solver() as s:
+        s.read_file(path)
+        for seed in (1, 2, 3):
+            if s.solve(seed=seed, tries=2, steps=10) is None:
+                best, count = s.get_best()
+                assert len(best) == s.nof_vars() and count > 0
+                assert unsatisfied(clauses, best) == count
+
+
+def test_phases_start_one_solve():
+    path = os.path.join(EXAMPLES, "parity-v24.cnf")
+    with Solver() as s:
+        s.read_file(path)
+        assert s.solve(seed=11)
+        model = s.get_model()
+        s.set_phases(model)
+        assert s.solve(seed=12)
+        assert s.get_model() == model and s.accum_stats()["steps"] == 0
+        assert s.solve(seed=12)
+        assert s.get_model() == program(path, 12)[1]
+
+
+def test_assumptions_and_the_empty_clause():
+    path = os.path.join(EXAMPLES, "3sat-v50.cnf")
+    with Solver() as s:
+        s.read_file(path)
+        assert s.solve()
+        flipped = -s.get_model()[9]
+        assert s.solve(assumptions=[flipped])
+        assert flipped in s.get_model()
+        assert unsatisfied(read_clauses(path) + [[flipped]], s.get_model()) == 0
+        assert s.solve()  # without it again
+        assert s.get_model() == program(path, 1)[1]
+        s.add_clause([])
+        assert s.solve() is False
+        assert s.get_model() is None and s.get_best() is None
+
+
+@pytest.mark.parametrize(
+    "text, line",
+    [
+        ("p cnf 2 1\n1 3 0\n", "f.cnf:2: variable 3 out of range 1 to 2"),
+        ("c a\np cnf 2 2\n1 2 0\n", "f.cnf:3: file ends after 1 of 2 announced clauses"),
+        ("p cnf 2 1\n1 x 0\n", "f.cnf:2: expected a literal or 0, found 'x'"),
+    ],
+)
+def test_malformed_files_raise_value_error_with_file_and_line(tmp_path, text, line):
+    path = write(tmp_path, text)
+    with pytest.raises(ValueError) as raised:
+        solve_file(path, 1)
+    assert not isinstance(raised.value, CapacityError)
+    assert str(raised.value) == line.replace("f.cnf", path)
+    assert program(path, 1)[4][-1] == "error: " + str(raised.value)
+
+
+def test_other_errors(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        solve_file(str(tmp_path / "missing.cnf"), 1)
+    with pytest.raises(CapacityError):
+        solve_file(write(tmp_path, "p cnf 3000000 1\n1 0\n"), 1)
+    with Solver(bootstrap_with=[[1, 2]]) as s:
+        for bad in ([1, 0], [2**31], [-(2**31)]):
+            with pytest.raises(ValueError):
+                s.add_clause(bad)
+        with pytest.raises(TypeError):
+            s.add_clause(["1"])
+        with pytest.raises(ValueError):
+            s.solve(seed=2**31)
+        with pytest.raises(ValueError):
+            s.solve(tries=0)
+        assert s.nof_clauses() == 1  # nothing of the refused clauses went in
+        with pytest.raises(RuntimeError, match="another Brennik solver is live"):
+            Solver()
+        assert s.solve() is True
+    Solver().delete()
+
+
+def run_python(code, **kwargs):
+    return subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], stderr=subprocess.PIPE, text=True, **kwargs)
+
+
+def test_memory_error(tmp_path):
+    path = write(tmp_path, "p cnf 2000000 9999999\n1 -2 0\n")
+    child = run_python(
+        f"""
+        import resource
+        import brennik
+        with open("/proc/self/statm") as f:
+            size = int(f.read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (size + (64 << 20),) * 2)
+        try:
+            brennik.solve_file({path!r}, 1)
+        except MemoryError as e:
+            print("MemoryError:", e, flush=True)
+            raise SystemExit(3)
+        """,
+        stdout=subprocess.PIPE,
+    )
+    out, err = child.communicate(timeout=60)
+    assert child.returncode == 3, err
+    assert "out of memory" in out
+
+
+def test_ctrl_c_raises_keyboard_interrupt_promptly():
+    clauses = repr(ALL_OF_THREE)
+    child = run_python(
+        f"""
+        import signal
+        import brennik
+        # As in an interactive interpreter, whatever the test runner inherited.
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        s = brennik.Solver(bootstrap_with={clauses})
+        print("solving", flush=True)
+        s.solve(time_limit=20)
+        """,
+        stdout=subprocess.PIPE,
+    )
+    try:
+        assert child.stdout.readline() == "solving\n"
+        time.sleep(0.3)
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        _, err = child.communicate(timeout=30)
+    finally:
+        child.kill()
+    assert time.monotonic() - sent < 2
+    assert "KeyboardInterrupt" in err
+    assert child.returncode != 0
+
+
+def test_the_interpreters_lock_is_free_while_solving():
+    with Solver(bootstrap_with=ALL_OF_THREE) as s:
+        answers = []
+        solving = threading.Thread(target=lambda: answers.append(s.solve(time_limit=0.5)))
+        solving.start()
+        count, end = 0, time.monotonic() + 0.3
+        while time.monotonic() < end:
+            count += 1
+        solving.join()
+        assert answers == [None]
+        # Held by the search, the lock would leave this thread a few rounds at most.
+        assert count > 10000
+
+
+def test_interrupt_from_another_thread():
+    with Solver(bootstrap_with=ALL_OF_THREE) as s:
+        threading.Timer(0.2, s.interrupt).start()
+        started = time.monotonic()
+        assert s.solve(time_limit=20) is None
+        assert time.monotonic() - started < 5
+        assert s.get_best()[1] == 1
+
+
+def test_version():
+    assert brennik.__version__.count(".") == 2
