@@ -19,10 +19,19 @@ constexpr bool use_heap = false;
 constexpr bool use_heap = false;
 #endif
 
-// The mapping's length sits in front of the data, a cache line ahead, so
-// that the data starts on a line of its own.
-constexpr size_t header = 64;
+// The mapping's start and length sit in front of the data. Mappings start
+// on page boundaries: were every array's data at the same offset in its
+// page, the entries of one index in all arrays would compete for the same
+// few cache sets. So each array starts a different number of lines in.
+constexpr size_t line = 64;
+constexpr size_t page = 4096;
 constexpr size_t huge_page = size_t{2} << 20;
+size_t next_colour = 0;
+
+struct mapping {
+    void* start;
+    size_t length;
+};
 
 } // namespace
 
@@ -30,21 +39,26 @@ int64_t var_slots(int64_t vars) { return vars + 1 + 16; }
 int64_t clause_slots(int64_t clauses) { return clauses + 1; }
 
 void* allocate_zeroed(size_t bytes) {
-    if (bytes > SIZE_MAX - header - huge_page) throw std::bad_alloc();
+    if (bytes > SIZE_MAX - 2 * page - huge_page) throw std::bad_alloc();
     if (use_heap) {
         void* p = std::calloc(bytes > 0 ? bytes : 1, 1);
         if (p == nullptr) throw std::bad_alloc();
         return p;
     }
-    const size_t length = bytes + header;
+    // 61 is prime to the 63 offsets it cycles through: consecutive arrays
+    // land far apart.
+    const size_t offset = line * (1 + next_colour);
+    next_colour = (next_colour + 61) % (page / line - 1);
+    const size_t length = bytes + offset;
     void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     // Only a hint: where the kernel has none to give, small pages serve.
     if (length >= 2 * huge_page) madvise(raw, length, MADV_HUGEPAGE);
 #endif
-    *static_cast<size_t*>(raw) = length;
-    return static_cast<char*>(raw) + header;
+    char* data = static_cast<char*>(raw) + offset;
+    *reinterpret_cast<mapping*>(data - sizeof(mapping)) = mapping{raw, length};
+    return data;
 }
 
 void release_zeroed(void* p) {
@@ -53,6 +67,6 @@ void release_zeroed(void* p) {
         std::free(p);
         return;
     }
-    char* raw = static_cast<char*>(p) - header;
-    munmap(raw, *reinterpret_cast<size_t*>(raw));
+    const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
+    munmap(m.start, m.length);
 }

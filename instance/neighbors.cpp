@@ -40,6 +40,56 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
     }
 }
 
+// Sparse uniform formulas (every variable's bound below the variable
+// count): one pass in clause order writes each pair of a clause into both
+// variables' lists at their bounds, then each list is sorted and its
+// repeats dropped. The clauses are read in order, and the scattered writes
+// do not wait on one another as the per-variable walk's reads do.
+bool build_by_clause_pairs(int32_t uniform) {
+    int64_t total = 0;
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        const int64_t bound = (occ_end[v] - occ_begin[v]) * int64_t{uniform - 1};
+        if (bound > num_vars - 1) return false; // dense: the walk below reserves less
+        var_neighbor_count[v] = static_cast<int32_t>(bound);
+        total += bound + 1;
+    }
+    int32_t* pool = store_neighbor_block(total);
+    if (pool == nullptr) throw std::bad_alloc();
+    // fill[v]: where v's next entry goes; its list starts at var_neighbor[v].
+    int32_t** fill = var_neighbor;
+    int64_t at = 0;
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        fill[v] = pool + at;
+        at += var_neighbor_count[v] + 1;
+    }
+    const int32_t* vars = clause_var_pool;
+    for (int32_t c = 0; c < num_clauses; ++c, vars += uniform)
+        for (int32_t i = 0; i < uniform; ++i)
+            for (int32_t j = 0; j < uniform; ++j)
+                if (vars[i] != vars[j]) *fill[vars[i]]++ = vars[j];
+
+    int64_t read_at = 0, write_at = 0;
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        int32_t* list = pool + read_at;
+        int32_t* end = fill[v];
+        read_at += var_neighbor_count[v] + 1;
+        std::sort(list, end);
+        end = std::unique(list, end);
+        const int32_t filled = static_cast<int32_t>(end - list);
+        var_neighbor_count[v] = filled;
+        if (filled == 0) {
+            var_neighbor[v] = empty_neighbors();
+            continue;
+        }
+        int32_t* kept = pool + write_at; // never after list: it moves down
+        for (int32_t i = 0; i < filled; ++i) kept[i] = list[i];
+        kept[filled] = 0;
+        var_neighbor[v] = kept;
+        write_at += filled + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 // Each list is collected by one walk over the variable's clauses and then
@@ -54,6 +104,7 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
 // more than they keep.
 bool build_neighbor_relation() {
     try {
+        if (uniform_clause_len > 1 && build_by_clause_pairs(uniform_clause_len)) return true;
         allocate_array(mark, var_slots(num_vars)); // zeroed: no variable is tagged 0
     } catch (const std::bad_alloc&) {
         return false;

@@ -77,14 +77,14 @@ bool build_variable_lists() {
     for (int32_t v = 1; v <= num_vars; ++v) {
         uint32_t* occ = occ_begin[v];
         const int32_t n = static_cast<int32_t>(occ_end[v] - occ);
-        lit_entry* list = var_lit[v];
+        occ_entry* list = var_lit[v];
         var_has_repeat[v] = 0;
         int32_t positive = 0, negative = 0;
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t code = occ[i];
             const int32_t c = static_cast<int32_t>(code >> (occ_clause_shift + 1));
             const int32_t polarity = static_cast<int32_t>(code & 1);
-            list[i] = lit_entry{c, v, polarity};
+            list[i] = make_occ_entry(c, polarity);
             if (i > 0 && list[i - 1].clause_index == c) var_has_repeat[v] = 1;
             const uint32_t kept = code >> 1; // clause << 6 | position
             if (polarity)
@@ -92,7 +92,7 @@ bool build_variable_lists() {
             else
                 negatives[negative++] = kept;
         }
-        if (n > 0) list[n] = lit_entry{-1, 0, 0};
+        if (n > 0) list[n] = make_occ_entry(-1, 0);
         for (int32_t i = 0; i < negative; ++i) occ[positive + i] = negatives[i];
         occ_split[v] = occ + positive;
     }

@@ -264,10 +264,10 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
         for (int32_t k = 0; k < count; ++k) {
             int32_t lit = temp_lit[k];
             int32_t var = lit < 0 ? -lit : lit;
-            list[k] = lit_entry{c, var, lit > 0 ? 1 : 0};
+            list[k] = make_lit_entry(var, lit > 0 ? 1 : 0);
             ++var_lit_count[var];
         }
-        list[count] = lit_entry{-1, 0, 0};
+        list[count] = make_lit_entry(0, 0);
         if (count > max_clause_len) max_clause_len = count;
         if (count < min_clause_len) min_clause_len = count;
         if (count == 0 && first_empty_clause < 0) {

@@ -8,7 +8,7 @@ namespace {
 
 // A variable that occurs nowhere shares these one-entry lists instead of
 // getting blocks of its own, so an announced count costs no memory.
-lit_entry empty_var_list[1] = {{-1, 0, 0}};
+occ_entry empty_var_list[1] = {make_occ_entry(-1, 0)};
 int32_t empty_neighbor_list[1] = {0};
 
 // Clause lists live in chunks that never move once handed out, so the
@@ -24,7 +24,7 @@ chunk* arena_head = nullptr;
 constexpr int64_t first_chunk_entries = 1 << 12;
 constexpr int64_t max_chunk_entries = 1 << 22;
 
-lit_entry* var_pool = nullptr;
+occ_entry* var_pool = nullptr;
 int32_t* neighbor_pool = nullptr;
 
 chunk* new_chunk(int64_t capacity) {
@@ -65,7 +65,7 @@ lit_entry* store_clause_block(int32_t entries) {
 
 bool store_var_blocks(int64_t total_entries) {
     if (total_entries > 0) {
-        var_pool = static_cast<lit_entry*>(std::malloc(sizeof(lit_entry) * total_entries));
+        var_pool = static_cast<occ_entry*>(std::malloc(sizeof(occ_entry) * total_entries));
         if (var_pool == nullptr) return false;
     }
     int64_t offset = 0;

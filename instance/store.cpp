@@ -9,7 +9,7 @@ int32_t probtype = class_short_uniform;
 int32_t* clause_lit_count = nullptr;
 lit_entry** clause_lit = nullptr;
 int32_t* var_lit_count = nullptr;
-lit_entry** var_lit = nullptr;
+occ_entry** var_lit = nullptr;
 int32_t* var_neighbor_count = nullptr;
 int32_t** var_neighbor = nullptr;
 

@@ -11,13 +11,26 @@
 inline constexpr int MAX_VARS = 2000010;
 inline constexpr int MAX_CLAUSES = 10000000;
 
-// One literal occurrence. A clause list ends with {-1, 0, unset}; a variable
-// list ends with {-1, unset, unset}.
+// A literal of a clause list, four bytes; a clause list ends with one whose
+// var_index is 0. polarity is 1 for a positive literal, 0 for a negative
+// one: the value that makes it true.
 struct lit_entry {
-    int32_t clause_index; // clause holding the literal; -1 in a closing entry
-    int32_t var_index;    // variable of the literal; 0 in a clause's closing entry
-    int32_t polarity;     // 1 positive, 0 negative: the value that makes it true
+    uint32_t polarity : 1;
+    int32_t var_index : 31;
 };
+inline lit_entry make_lit_entry(int32_t var, int32_t polarity) {
+    return lit_entry{static_cast<uint32_t>(polarity), var};
+}
+
+// An occurrence of a variable in its list, four bytes: the clause, and the
+// polarity of the literal there. A variable list ends with clause_index -1.
+struct occ_entry {
+    uint32_t polarity : 1;
+    int32_t clause_index : 31;
+};
+inline occ_entry make_occ_entry(int32_t clause, int32_t polarity) {
+    return occ_entry{static_cast<uint32_t>(polarity), clause};
+}
 
 // The instance class, from the clause lengths; probtype holds one.
 enum instance_class : int32_t {
@@ -38,7 +51,7 @@ extern int32_t probtype; // an instance_class
 extern int32_t* clause_lit_count;  // literals of the clause, repeats counted
 extern lit_entry** clause_lit;     // clause_lit_count + 1 entries, file order
 extern int32_t* var_lit_count;     // occurrences of the variable
-extern lit_entry** var_lit;        // copies of its occurrences, ascending clause
+extern occ_entry** var_lit;        // its occurrences, ascending clause
 extern int32_t* var_neighbor_count; // distinct other variables sharing a clause
 extern int32_t** var_neighbor;      // those variables ascending, then 0
 

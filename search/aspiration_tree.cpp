@@ -94,7 +94,7 @@ namespace {
 int64_t entries_that_can_move(int32_t v) {
     const bool all = var_has_repeat[v] != 0;
     int64_t entries = 0;
-    for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
+    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
         if (all || sat_count[e->clause_index] == 0) entries += clause_lit_count[e->clause_index];
     return entries;
 }

@@ -12,7 +12,7 @@ namespace {
 // order, each with the count the previous one left.
 void flip_3SAT_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
-    for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
+    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
         const int32_t w = clause_weight[c];
         const lit_entry* lits = clause_lit[c];
@@ -66,22 +66,27 @@ inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
 template <int K>
 void flip_3SAT_sweep(int32_t v, int32_t value) {
     const flip_sweeps sweeps = sweeps_of(v, value);
+    // Once: the counts' and masks' stores could, for all the compiler knows,
+    // change the rows' stride.
+    int32_t* const row_a_p = flip_row(row_a);
+    int32_t* const row_joined_p = flip_row(row_joined);
+    int32_t* const row_left_p = flip_row(row_left);
 
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         int32_t k;
         const uint32_t c = count_made_true(*o, v, k);
-        flip_row(row_left)[left] = static_cast<int32_t>(c);
+        row_left_p[left] = static_cast<int32_t>(c);
         left += k == 0;
-        flip_row(row_a)[ones] = static_cast<int32_t>(c);
+        row_a_p[ones] = static_cast<int32_t>(c);
         ones += k == 1;
     }
     for (size_t i = 0; i < ones; ++i) {
-        const int32_t c = flip_row(row_a)[i];
+        const int32_t c = row_a_p[i];
         score[sat_var[c]] += clause_weight[c]; // the former only true variable no longer breaks c
     }
     for (size_t i = 0; i < left; ++i) {
-        const int32_t c = flip_row(row_left)[i];
+        const int32_t c = row_left_p[i];
         const int32_t w = clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         sat_var[c] = v;
@@ -92,19 +97,19 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         int32_t k;
         const uint32_t c = count_made_false(*o, v, k);
-        flip_row(row_joined)[joined] = static_cast<int32_t>(c);
+        row_joined_p[joined] = static_cast<int32_t>(c);
         joined += k == 1;
-        flip_row(row_a)[twos] = static_cast<int32_t>(c);
+        row_a_p[twos] = static_cast<int32_t>(c);
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) {
-        const int32_t c = flip_row(row_a)[i];
+        const int32_t c = row_a_p[i];
         const int32_t x = true_var_xor[c]; // it now breaks c alone
         sat_var[c] = x;
         score[x] -= clause_weight[c];
     }
     for (size_t i = 0; i < joined; ++i) {
-        const int32_t c = flip_row(row_joined)[i];
+        const int32_t c = row_joined_p[i];
         const int32_t w = clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;

@@ -23,7 +23,7 @@ inline uint32_t count_made_false(uint32_t code, int32_t& old) {
 // order, each with the count the previous one left.
 void flip_large_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
-    for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
+    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
         const int32_t w = clause_weight[c];
         const lit_entry* lits = clause_lit[c];
@@ -113,32 +113,38 @@ inline void take_pair(int32_t c) {
 template <int K>
 void flip_large_sweep(int32_t v, int32_t value) {
     const flip_sweeps sweeps = sweeps_of(v, value);
+    // Once: the counts' and masks' stores could, for all the compiler knows,
+    // change the rows' stride.
+    int32_t* const row_a_p = flip_row(row_a);
+    int32_t* const row_b_p = flip_row(row_b);
+    int32_t* const row_joined_p = flip_row(row_joined);
+    int32_t* const row_left_p = flip_row(row_left);
 
     size_t left = 0, ones = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         int32_t k;
         const uint32_t c = count_made_true(*o, k);
-        flip_row(row_left)[left] = static_cast<int32_t>(c);
+        row_left_p[left] = static_cast<int32_t>(c);
         left += k == 0;
-        flip_row(row_a)[ones] = static_cast<int32_t>(c);
+        row_a_p[ones] = static_cast<int32_t>(c);
         ones += k == 1;
-        flip_row(row_b)[twos] = static_cast<int32_t>(c);
+        row_b_p[twos] = static_cast<int32_t>(c);
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) { // both former satisfiers lose their -1
-        const int32_t c = flip_row(row_b)[i];
+        const int32_t c = row_b_p[i];
         ++pscore[sat_var[c]];
         ++pscore[sat_var2[c]];
     }
     for (size_t i = 0; i < ones; ++i) {
-        const int32_t c = flip_row(row_a)[i];
+        const int32_t c = row_a_p[i];
         const int32_t* vars = vars_of<K>(c);
         sat_var2[c] = v;
         score[sat_var[c]] += clause_weight[c];
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) --pscore[vars[j]];
     }
     for (size_t i = 0; i < left; ++i) {
-        const int32_t c = flip_row(row_left)[i];
+        const int32_t c = row_left_p[i];
         const int32_t w = clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         sat_var[c] = v;
@@ -154,24 +160,24 @@ void flip_large_sweep(int32_t v, int32_t value) {
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         int32_t k;
         const uint32_t c = count_made_false(*o, k);
-        flip_row(row_joined)[joined] = static_cast<int32_t>(c);
+        row_joined_p[joined] = static_cast<int32_t>(c);
         joined += k == 1;
-        flip_row(row_a)[twos] = static_cast<int32_t>(c);
+        row_a_p[twos] = static_cast<int32_t>(c);
         twos += k == 2;
-        flip_row(row_b)[threes] = static_cast<int32_t>(c);
+        row_b_p[threes] = static_cast<int32_t>(c);
         threes += k == 3;
     }
-    for (size_t i = 0; i < threes; ++i) take_pair<K>(flip_row(row_b)[i]);
+    for (size_t i = 0; i < threes; ++i) take_pair<K>(row_b_p[i]);
     for (size_t i = 0; i < twos; ++i) {
         // The survivor comes from the pair; no walk for a true literal.
-        const int32_t c = flip_row(row_a)[i];
+        const int32_t c = row_a_p[i];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) ++pscore[vars[j]];
         if (sat_var[c] == v) sat_var[c] = sat_var2[c];
         score[sat_var[c]] -= clause_weight[c];
     }
     for (size_t i = 0; i < joined; ++i) {
-        const int32_t c = flip_row(row_joined)[i];
+        const int32_t c = row_joined_p[i];
         const int32_t w = clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {

@@ -92,8 +92,6 @@ bool search_stopped = false;
 bool track_fewest = false;
 int32_t fewest_unsat = 0;
 int32_t poll_every = 0;
-int32_t* best_soln = nullptr;
-int32_t best_unsat = 0;
 
 namespace {
 
@@ -102,22 +100,13 @@ int32_t next_budget(int32_t max_steps) {
     return max_steps;
 }
 
-void keep_if_best() {
-    if (best_soln == nullptr || unsat_stack_fill_pointer >= best_unsat) return;
-    best_unsat = unsat_stack_fill_pointer;
-    std::copy(cur_soln, cur_soln + num_vars + 1, best_soln);
-}
-
 template <bool Track>
 void run_try(int32_t max_steps) {
     while (unsat_stack_fill_pointer != 0) {
         int32_t v = pick_var();
         flip(v);
         time_stamp[v] = step; // after the flip: the flip still sees the old stamp
-        if constexpr (Track) {
-            fewest_unsat = std::min(fewest_unsat, unsat_stack_fill_pointer);
-            keep_if_best();
-        }
+        if constexpr (Track) fewest_unsat = std::min(fewest_unsat, unsat_stack_fill_pointer);
 #ifdef BRENNIK_CHECK
         if (step % BRENNIK_CHECK_INTERVAL == 0) check_or_stop();
 #endif
@@ -139,7 +128,6 @@ void local_search(int32_t max_steps) {
     step = 0;
     search_stopped = false;
     fewest_unsat = unsat_stack_fill_pointer;
-    if (track_fewest) keep_if_best();
     if (max_steps <= 0) return;
     step_budget = next_budget(max_steps);
     if (track_fewest)

@@ -41,10 +41,3 @@ extern int32_t fewest_unsat;
 // Without a timer, a caller that wants search_poll called every so many
 // steps sets poll_every (0: only when step_budget is lowered).
 extern int32_t poll_every;
-
-// The best assignment over the tries, kept while best_soln is set (it takes
-// num_vars + 1 entries) together with track_fewest: a copy of cur_soln
-// whenever a try gets below best_unsat unsatisfied clauses. The caller sets
-// best_unsat before the first try (to INT32_MAX, say).
-extern int32_t* best_soln;
-extern int32_t best_unsat;

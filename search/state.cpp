@@ -16,14 +16,14 @@ int32_t* already_in_goodvar_stack = nullptr;
 int32_t* unsatvar_stack = nullptr;
 int32_t* goodvar_stack = nullptr;
 
+int32_t* sat_var2 = nullptr;
 int32_t* sat_count = nullptr;
 int32_t* sat_var = nullptr;
-int32_t* sat_var2 = nullptr;
 int32_t* clause_weight = nullptr;
+int32_t* true_var_xor = nullptr;
 int32_t* index_in_unsat_stack = nullptr;
 int32_t* unsat_stack = nullptr;
 uint64_t* true_mask = nullptr;
-int32_t* true_var_xor = nullptr;
 
 int32_t* flip_rows = nullptr;
 size_t flip_row_stride = 0;
@@ -55,14 +55,14 @@ void allocate_search_state() {
     allocate_array(already_in_goodvar_stack, vars);
     allocate_array(unsatvar_stack, vars);
     allocate_array(goodvar_stack, vars);
+    allocate_array(sat_var2, clauses);
     allocate_array(sat_count, clauses);
     allocate_array(sat_var, clauses);
-    allocate_array(sat_var2, clauses);
     allocate_array(clause_weight, clauses);
+    allocate_array(true_var_xor, clauses);
     allocate_array(index_in_unsat_stack, clauses);
     allocate_array(unsat_stack, clauses);
     allocate_array(true_mask, clauses);
-    allocate_array(true_var_xor, clauses);
     allocate_array(large_weight_clauses, clauses);
     // A sweep's rows hold at most one entry per clause: a variable that
     // stands twice in a clause takes the ordered path instead.
@@ -100,6 +100,9 @@ void init() {
         pscore[v] = 0;
     }
 
+    // Each strategy keeps one summary of a clause's true literals; the
+    // other's array is never touched, and costs no memory.
+    const bool masks = uses_long_clause_strategy(probtype);
     for (int32_t c = 0; c < num_clauses; ++c) {
         const lit_entry* lits = clause_lit[c];
         int32_t count = 0;
@@ -114,8 +117,10 @@ void init() {
             }
         }
         sat_count[c] = count;
-        true_mask[c] = mask;
-        true_var_xor[c] = xor_of_true;
+        if (masks)
+            true_mask[c] = mask;
+        else
+            true_var_xor[c] = xor_of_true;
         if (count == 0) {
             push_unsat_clause(c);
             for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
@@ -127,7 +132,7 @@ void init() {
 
     for (int32_t v = 1; v <= num_vars; ++v) {
         int32_t s = 0;
-        const lit_entry* occ = var_lit[v];
+        const occ_entry* occ = var_lit[v];
         for (int32_t i = 0; i < var_lit_count[v]; ++i) {
             int32_t c = occ[i].clause_index;
             if (sat_count[c] == 0)

@@ -29,10 +29,8 @@ clause_list stored_clauses() {
         std::vector<int> lits;
         for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
             const lit_entry& e = clause_lit[c][k];
-            EXPECT_EQ(e.clause_index, c);
             lits.push_back(e.polarity == 1 ? e.var_index : -e.var_index);
         }
-        EXPECT_EQ(clause_lit[c][clause_lit_count[c]].clause_index, -1);
         EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0);
         out.push_back(lits);
     }

@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const entry& e) {
 std::vector<entry> var_entries(int32_t v) {
     std::vector<entry> out;
     for (int32_t i = 0; i < var_lit_count[v]; ++i)
-        out.push_back({var_lit[v][i].clause_index, var_lit[v][i].var_index, var_lit[v][i].polarity});
+        out.push_back({var_lit[v][i].clause_index, v, static_cast<int32_t>(var_lit[v][i].polarity)});
     EXPECT_EQ(var_lit[v][var_lit_count[v]].clause_index, -1) << "variable " << v;
     return out;
 }
@@ -36,16 +36,15 @@ std::vector<entry> var_entries(int32_t v) {
 // Walk by end mark, as the flips do.
 std::vector<entry> var_entries_to_end_mark(int32_t v) {
     std::vector<entry> out;
-    for (const lit_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
-        out.push_back({e->clause_index, e->var_index, e->polarity});
+    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
+        out.push_back({e->clause_index, v, static_cast<int32_t>(e->polarity)});
     return out;
 }
 
 std::vector<entry> clause_entries(int32_t c) {
     std::vector<entry> out;
     for (int32_t k = 0; k < clause_lit_count[c]; ++k)
-        out.push_back({clause_lit[c][k].clause_index, clause_lit[c][k].var_index, clause_lit[c][k].polarity});
-    EXPECT_EQ(clause_lit[c][clause_lit_count[c]].clause_index, -1) << "clause " << c;
+        out.push_back({c, clause_lit[c][k].var_index, static_cast<int32_t>(clause_lit[c][k].polarity)});
     EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0) << "clause " << c;
     return out;
 }
@@ -53,7 +52,7 @@ std::vector<entry> clause_entries(int32_t c) {
 std::vector<entry> clause_entries_to_end_mark(int32_t c) {
     std::vector<entry> out;
     for (const lit_entry* e = clause_lit[c]; e->var_index != 0; ++e)
-        out.push_back({e->clause_index, e->var_index, e->polarity});
+        out.push_back({c, e->var_index, static_cast<int32_t>(e->polarity)});
     return out;
 }
 
@@ -144,17 +143,20 @@ TEST(Store, CountsSurviveFreeMemoryAndTheArraysGo) {
 
 // Random formulas with repeats, both signs and empty clauses, loaded one
 // after another (larger, then smaller) so that nothing of an earlier
-// formula may leak into the lists of a later one.
+// formula may leak into the lists of a later one. The last rounds hold
+// clauses of one length, sparse (80 variables) and dense (15), whose
+// neighbour lists are built each their own way.
 TEST(Store, RandomFormulasMatchBruteForce) {
     std::mt19937 rng(20261222);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 16; ++round) {
+        const bool uniform = round >= 12;
         const int vars = round % 2 == 0 ? 80 : 15;
         const int clauses = round % 2 == 0 ? 300 : 40;
         std::uniform_int_distribution<int> var(1, vars), len(0, 7), sign(0, 1);
         std::vector<std::vector<int>> formula(clauses);
         std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses) + "\n";
         for (auto& clause : formula) {
-            int n = len(rng);
+            int n = uniform ? 3 : len(rng);
             if (n == 0 && sign(rng) == 0) n = 3; // empty clauses rarer
             for (int k = 0; k < n; ++k) clause.push_back(sign(rng) ? var(rng) : -var(rng));
             for (int lit : clause) text += std::to_string(lit) + " ";
