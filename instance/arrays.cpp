@@ -1,6 +1,8 @@
 #include "instance/arrays.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <sys/mman.h>
 
 namespace {
@@ -34,6 +36,45 @@ struct mapping {
 };
 
 } // namespace
+
+namespace {
+
+// A "Key: N kB" line of /proc/meminfo, in bytes; -1 when absent.
+int64_t meminfo_bytes(const char* key) {
+    FILE* f = std::fopen("/proc/meminfo", "r");
+    if (f == nullptr) return -1;
+    char name[64];
+    long long kib = 0;
+    int64_t found = -1;
+    while (std::fscanf(f, "%63s %lld kB", name, &kib) == 2)
+        if (std::string_view(name) == key) found = int64_t{kib} * 1024;
+    std::fclose(f);
+    return found;
+}
+
+// A single number in a file of the control group's; -1 when absent or "max".
+int64_t cgroup_value(const char* path) {
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr) return -1;
+    long long value = -1;
+    if (std::fscanf(f, "%lld", &value) != 1) value = -1;
+    std::fclose(f);
+    return value;
+}
+
+} // namespace
+
+bool fits_in_memory(uint64_t bytes) {
+    const int64_t available = meminfo_bytes("MemAvailable:");
+    if (available >= 0) {
+        const int64_t swap = meminfo_bytes("SwapFree:");
+        if (bytes > static_cast<uint64_t>(available + (swap > 0 ? swap : 0))) return false;
+    }
+    const int64_t limit = cgroup_value("/sys/fs/cgroup/memory.max");
+    const int64_t used = cgroup_value("/sys/fs/cgroup/memory.current");
+    if (limit >= 0 && used >= 0 && limit > used && bytes > static_cast<uint64_t>(limit - used)) return false;
+    return true;
+}
 
 int64_t var_slots(int64_t vars) { return vars + 1 + 16; }
 int64_t clause_slots(int64_t clauses) { return clauses + 1; }

@@ -13,6 +13,14 @@ void* allocate_zeroed(size_t bytes);
 // Takes what allocate_zeroed gave (nullptr is ignored).
 void release_zeroed(void* p);
 
+// False when bytes, all of them to be written, exceed the memory this
+// process can still get (the system's available memory and swap, and the
+// control group's limit where one is set). Lazily touched arrays need not
+// ask; a block that will be filled whole, and whose size the formula's
+// shape can make quadratic, does: refused, it ends the run as out of memory
+// instead of having the kernel kill the process halfway through.
+bool fits_in_memory(uint64_t bytes);
+
 // Entries of the per-variable arrays (index 0 unused, and slack past
 // num_vars for reads a vector wide) and of the per-clause ones.
 int64_t var_slots(int64_t vars);

@@ -82,6 +82,7 @@ bool store_var_blocks(int64_t total_entries) {
 
 int32_t* store_neighbor_block(int64_t total_entries) {
     release_array(neighbor_pool);
+    if (!fits_in_memory(sizeof(int32_t) * static_cast<uint64_t>(total_entries))) return nullptr;
     try {
         allocate_array(neighbor_pool, total_entries > 0 ? total_entries : 1);
     } catch (const std::bad_alloc&) {

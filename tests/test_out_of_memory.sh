@@ -4,7 +4,8 @@
 # unchanged (the request was one the run can do without) or end with the
 # banner and one line naming the file, status 255, and nothing else. Then
 # a small formula under a tight address-space limit is solved as usual, and
-# a large one under it is refused with that line.
+# a large one under it, or one whose neighbour lists would be, is refused
+# with that line.
 #
 #   test_out_of_memory.sh BRENNIK BRENNIK_GEN FAIL_ALLOC_LIBRARY EXAMPLES_DIR
 set -uo pipefail
@@ -54,6 +55,14 @@ got=$(ulimit -v 65536 && "$brennik" big.cnf 1)
 status=$?
 [ $status -eq 255 ] && [ "$got" = "c this is Brennik
 error: big.cnf: out of memory" ] || fail "big.cnf under a 64 MiB limit: status $status, $got"
+
+# One clause of 40,000 literals: 6 GB of neighbour entries, refused as out
+# of memory under a 1 GiB limit rather than ended by the kernel.
+{ echo "p cnf 40000 1"; seq 1 40000 | tr '\n' ' '; echo 0; } >wide.cnf
+got=$(ulimit -v 1048576 && "$brennik" wide.cnf 1)
+status=$?
+[ $status -eq 255 ] && [ "$got" = "c this is Brennik
+error: wide.cnf: out of memory" ] || fail "wide.cnf under a 1 GiB limit: status $status, $got"
 
 [ $failures -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "ok"

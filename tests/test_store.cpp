@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "instance/reader.hpp"
+#include "instance/arrays.hpp"
 #include "instance/store.hpp"
 #include "tests/support.hpp"
 
@@ -200,3 +201,10 @@ TEST(Store, RandomFormulasMatchBruteForce) {
 }
 
 } // namespace
+
+// The check before a block that will be filled whole: a page fits, an
+// exabyte does not.
+TEST(Store, FillingBlocksAreCheckedAgainstAvailableMemory) {
+    EXPECT_TRUE(fits_in_memory(4096));
+    EXPECT_FALSE(fits_in_memory(uint64_t{1} << 60));
+}
