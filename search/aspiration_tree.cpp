@@ -109,7 +109,8 @@ int64_t entries_that_can_move(int32_t v) {
 // members whose score changed are v and neighbours, at their positions after.
 void aspiration_tree_note_before_flip(int32_t v) {
     fill_before = unsatvar_stack_fill_pointer;
-    most_removed = entries_that_can_move(v);
+    // A swept flip gives the bound afterwards.
+    most_removed = var_has_repeat[v] != 0 ? entries_that_can_move(v) : -1;
     if (member(v)) note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) note(index_in_unsatvar_stack[*n]);
@@ -117,11 +118,13 @@ void aspiration_tree_note_before_flip(int32_t v) {
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
-void aspiration_tree_note_after_flip(int32_t v) {
+void aspiration_tree_note_after_flip(int32_t v, int64_t entries_unsat_before, int64_t entries_unsat_after) {
     if (member(v)) note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) note(index_in_unsatvar_stack[*n]);
+    if (most_removed < 0) most_removed = entries_unsat_before;
+    const int64_t added = entries_unsat_after >= 0 ? entries_unsat_after : entries_that_can_move(v);
     const int64_t lo = std::max<int64_t>(0, fill_before - most_removed);
-    const int64_t hi = fill_before + entries_that_can_move(v);
+    const int64_t hi = fill_before + added;
     for (int64_t p = lo; p < hi; ++p) note(static_cast<int32_t>(p));
 }

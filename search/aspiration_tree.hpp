@@ -36,6 +36,9 @@ bool aspiration_tree_pick(int32_t& best);
 void aspiration_tree_invalidate();
 
 // While the tree is on, the 3-SAT flip of v calls these before it changes
-// anything and after it is done (before v's new stamp).
+// anything and after it is done (before v's new stamp). A flip that swept
+// v's occurrences knows v's clauses that were unsatisfied before it and
+// those that are after it: it passes their entries (lengths summed), so
+// that nothing walks v's clauses again; -1 for each when it did not.
 void aspiration_tree_note_before_flip(int32_t v);
-void aspiration_tree_note_after_flip(int32_t v);
+void aspiration_tree_note_after_flip(int32_t v, int64_t entries_unsat_before, int64_t entries_unsat_after);

@@ -5,8 +5,11 @@
 #include "search/candidate_tree.hpp"
 #include "search/flip_parts.hpp"
 
-
 namespace {
+
+// The rows' lengths of the last sweep: its clauses unsatisfied before the
+// flip and after it (row_left and row_joined); -1 after an ordered flip.
+int64_t swept_left = -1, swept_joined = -1;
 
 // A variable that stands twice in a clause: its entries are handled in list
 // order, each with the count the previous one left.
@@ -115,6 +118,8 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
     }
     replay_unsat_moves<K>(left, joined);
+    swept_left = static_cast<int64_t>(left);
+    swept_joined = static_cast<int64_t>(joined);
 }
 
 } // namespace
@@ -127,9 +132,10 @@ void flip_3SAT_plain(int32_t v) {
     const int32_t old = score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
-    if (var_has_repeat[v])
+    if (var_has_repeat[v]) {
         flip_3SAT_ordered(v);
-    else if (uniform_clause_len == 3)
+        swept_left = swept_joined = -1;
+    } else if (uniform_clause_len == 3)
         flip_3SAT_sweep<3>(v, value);
     else
         flip_3SAT_sweep<0>(v, value);
@@ -154,5 +160,14 @@ void flip_3SAT(int32_t v) {
     }
     aspiration_tree_note_before_flip(v);
     flip_3SAT_plain(v);
-    aspiration_tree_note_after_flip(v);
+    // The entries of the swept rows' clauses.
+    int64_t before = -1, after = -1;
+    if (swept_left >= 0) {
+        before = after = 0;
+        const int32_t* left = flip_row(row_left);
+        const int32_t* joined = flip_row(row_joined);
+        for (int64_t i = 0; i < swept_left; ++i) before += clause_lit_count[left[i]];
+        for (int64_t i = 0; i < swept_joined; ++i) after += clause_lit_count[joined[i]];
+    }
+    aspiration_tree_note_after_flip(v, before, after);
 }
