@@ -37,10 +37,16 @@ bool build_variable_lists() {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    occ_pool = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (total > 0 ? total : 1)));
-    clause_var_pool = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (total > 0 ? total : 1)));
     uint32_t* negatives = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (longest > 0 ? longest : 1)));
-    if (occ_pool == nullptr || clause_var_pool == nullptr || negatives == nullptr) {
+    try {
+        // Read at random places by every flip: with huge pages where they can be had.
+        allocate_array(occ_pool, total > 0 ? total : 1);
+        allocate_array(clause_var_pool, total > 0 ? total : 1);
+    } catch (const std::bad_alloc&) {
+        std::free(negatives);
+        return false;
+    }
+    if (negatives == nullptr) {
         std::free(negatives);
         return false;
     }
@@ -106,8 +112,6 @@ void free_occurrences() {
     release_array(occ_end);
     release_array(var_has_repeat);
     release_array(clause_vars);
-    std::free(occ_pool);
-    occ_pool = nullptr;
-    std::free(clause_var_pool);
-    clause_var_pool = nullptr;
+    release_array(occ_pool);
+    release_array(clause_var_pool);
 }

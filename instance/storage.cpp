@@ -28,8 +28,12 @@ occ_entry* var_pool = nullptr;
 int32_t* neighbor_pool = nullptr;
 
 chunk* new_chunk(int64_t capacity) {
-    void* raw = std::malloc(sizeof(chunk) + sizeof(lit_entry) * (capacity - 1));
-    if (raw == nullptr) return nullptr;
+    void* raw = nullptr;
+    try {
+        raw = allocate_zeroed(sizeof(chunk) + sizeof(lit_entry) * (capacity - 1));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     chunk* c = static_cast<chunk*>(raw);
     c->next = arena_head;
     c->capacity = capacity;
@@ -65,8 +69,11 @@ lit_entry* store_clause_block(int32_t entries) {
 
 bool store_var_blocks(int64_t total_entries) {
     if (total_entries > 0) {
-        var_pool = static_cast<occ_entry*>(std::malloc(sizeof(occ_entry) * total_entries));
-        if (var_pool == nullptr) return false;
+        try {
+            allocate_array(var_pool, total_entries);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     int64_t offset = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
@@ -96,11 +103,10 @@ int32_t* empty_neighbors() { return empty_neighbor_list; }
 void release_store_blocks() {
     while (arena_head != nullptr) {
         chunk* next = arena_head->next;
-        std::free(arena_head);
+        release_zeroed(arena_head);
         arena_head = next;
     }
-    std::free(var_pool);
-    var_pool = nullptr;
+    release_array(var_pool);
     release_array(neighbor_pool);
     release_array(clause_lit_count);
     release_array(clause_lit);
