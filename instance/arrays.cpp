@@ -79,7 +79,10 @@ bool fits_in_memory(uint64_t bytes) {
 int64_t var_slots(int64_t vars) { return vars + 1 + 16; }
 int64_t clause_slots(int64_t clauses) { return clauses + 1; }
 
+bool (*allocation_fails)() = nullptr;
+
 void* allocate_zeroed(size_t bytes) {
+    if (allocation_fails != nullptr && allocation_fails()) throw std::bad_alloc();
     if (bytes > SIZE_MAX - 2 * page - huge_page) throw std::bad_alloc();
     if (use_heap) {
         void* p = std::calloc(bytes > 0 ? bytes : 1, 1);

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <new>
 
+// When set, asked before every allocation below; true makes it fail as if
+// memory had run out. The fuzz target uses it to reach every failure path.
+extern bool (*allocation_fails)();
+
 // Zeroed storage of bytes; throws std::bad_alloc when it cannot be had.
 void* allocate_zeroed(size_t bytes);
 // Takes what allocate_zeroed gave (nullptr is ignored).

@@ -9,6 +9,7 @@
 #include <sanitizer/allocator_interface.h>
 #include <string>
 
+#include "instance/arrays.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"
@@ -23,10 +24,16 @@ void on_malloc(const volatile void*, size_t size) {
 }
 void on_free(const volatile void*) {}
 
+// The input's last byte picks an allocation of the store to fail (0: none),
+// so that every way out of memory is taken somewhere.
+int fail_countdown = 0;
+bool countdown_fails() { return fail_countdown > 0 && --fail_countdown == 0; }
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+    allocation_fails = countdown_fails;
     return 0;
 }
 
@@ -35,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     open_memory_source(src, reinterpret_cast<const char*>(data), static_cast<int64_t>(size));
     std::string message;
     allocated = 0;
+    fail_countdown = size > 0 ? data[size - 1] % 24 : 0;
     counting = true;
     read_status status = read_formula(src, "fuzz.cnf", message);
     counting = false;
@@ -43,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The scanner's buffer, then a bounded cost per input byte; the
     // neighbour lists may take up to the square of each clause's length
     // (repeats included) while they are built, so that is allowed on top.
+    // The arrays sized to the announced counts are allowed too: their pages
+    // are touched only as far as the clauses read reach (the sanitizer's
+    // allocator, like the kernel, hands out untouched zero pages).
     size_t allowed = (size_t{2} << 20) + 256 * size;
+    allowed += 64 * size_t(var_slots(num_vars)) + 32 * size_t(clause_slots(num_clauses));
     if (status == read_status::ok) {
         for (int32_t c = 0; c < num_clauses; ++c)
             allowed += 4 * (size_t(clause_lit_count[c]) * size_t(clause_lit_count[c]) + 1);
@@ -51,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (message.empty()) {
         std::fprintf(stderr, "reader failed without a message\n");
         std::abort();
+    } else if (status == read_status::out_of_memory && message != "error: fuzz.cnf: out of memory") {
+        std::fprintf(stderr, "out of memory reported as: %s\n", message.c_str());
+        std::abort();
     }
+    fail_countdown = 0;
     if (allocated > allowed) {
         std::fprintf(stderr, "reader allocated %zu bytes for %zu input bytes (allowed %zu)\n", allocated, size,
                      allowed);

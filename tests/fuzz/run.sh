@@ -20,7 +20,8 @@ mkdir -p "$dir/corpus" "$dir/artifacts"
 # Inputs up to 4 KiB: the neighbour lists grow with the square of a clause's
 # length, which is inherent and bounded there. The slowest inputs (two
 # million announced variables) take about 0.1 s in a release build and
-# up to two seconds instrumented, mostly first touches of the static arrays.
+# up to two seconds instrumented, mostly passes over every announced
+# variable. The input's last byte also picks an allocation to fail.
 opts=(-max_len=4096 -timeout=5 -malloc_limit_mb=256 -rss_limit_mb=2048 -max_total_time="$secs"
       -print_final_stats=1 -artifact_prefix=artifacts/)
 if [ "$jobs" -gt 1 ]; then
