@@ -40,6 +40,21 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
     }
 }
 
+// Moves v's finished list of filled entries down to write_at in the pool,
+// closes it with 0 and makes it v's; an empty list becomes the shared one.
+void keep_list(int32_t v, int32_t* pool, const int32_t* list, int32_t filled, int64_t& write_at) {
+    var_neighbor_count[v] = filled;
+    if (filled == 0) {
+        var_neighbor[v] = empty_neighbors();
+        return;
+    }
+    int32_t* kept = pool + write_at; // never after list: it moves down
+    for (int32_t i = 0; i < filled; ++i) kept[i] = list[i];
+    kept[filled] = 0;
+    var_neighbor[v] = kept;
+    write_at += filled + 1;
+}
+
 // Sparse uniform formulas (every variable's bound below the variable
 // count): one pass in clause order writes each pair of a clause into both
 // variables' lists at their bounds, then each list is sorted and its
@@ -75,17 +90,7 @@ bool build_by_clause_pairs(int32_t uniform) {
         read_at += var_neighbor_count[v] + 1;
         std::sort(list, end);
         end = std::unique(list, end);
-        const int32_t filled = static_cast<int32_t>(end - list);
-        var_neighbor_count[v] = filled;
-        if (filled == 0) {
-            var_neighbor[v] = empty_neighbors();
-            continue;
-        }
-        int32_t* kept = pool + write_at; // never after list: it moves down
-        for (int32_t i = 0; i < filled; ++i) kept[i] = list[i];
-        kept[filled] = 0;
-        var_neighbor[v] = kept;
-        write_at += filled + 1;
+        keep_list(v, pool, list, static_cast<int32_t>(end - list), write_at);
     }
     return true;
 }
@@ -140,16 +145,7 @@ bool build_neighbor_relation() {
         for_each_new_neighbor(v, -v, [&](int32_t w) { list[filled++] = w; });
         std::sort(list, list + filled);
         read_at += reserved + 1;
-        var_neighbor_count[v] = filled;
-        if (filled == 0) {
-            var_neighbor[v] = empty_neighbors();
-            continue;
-        }
-        int32_t* kept = pool + write_at; // never after list: it moves down
-        for (int32_t i = 0; i < filled; ++i) kept[i] = list[i];
-        kept[filled] = 0;
-        var_neighbor[v] = kept;
-        write_at += filled + 1;
+        keep_list(v, pool, list, filled, write_at);
     }
     return true;
 }
