@@ -66,7 +66,9 @@ inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
 // walk the clause; 1 -> 2 touches the former satisfier, and 2 -> 1 reads the
 // new one off the XOR of the true variables, which is the survivor alone.
-template <int K>
+// Record: keep the rows' lengths for the aspiration tree (a variant of its
+// own, so that the flip without the tree pays nothing for them).
+template <int K, bool Record>
 void flip_3SAT_sweep(int32_t v, int32_t value) {
     const flip_sweeps sweeps = sweeps_of(v, value);
     // Once: the counts' and masks' stores could, for all the compiler knows,
@@ -118,8 +120,10 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
     }
     replay_unsat_moves<K>(left, joined);
-    swept_left = static_cast<int64_t>(left);
-    swept_joined = static_cast<int64_t>(joined);
+    if constexpr (Record) {
+        swept_left = static_cast<int64_t>(left);
+        swept_joined = static_cast<int64_t>(joined);
+    }
 }
 
 } // namespace
@@ -128,17 +132,18 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 // v's share of make minus break only changes sign.
 namespace {
 
+template <bool Record>
 void flip_3SAT_plain(int32_t v) {
     const int32_t old = score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
     if (var_has_repeat[v]) {
         flip_3SAT_ordered(v);
-        swept_left = swept_joined = -1;
+        if constexpr (Record) swept_left = swept_joined = -1;
     } else if (uniform_clause_len == 3)
-        flip_3SAT_sweep<3>(v, value);
+        flip_3SAT_sweep<3, Record>(v, value);
     else
-        flip_3SAT_sweep<0>(v, value);
+        flip_3SAT_sweep<0, Record>(v, value);
 
     score[v] = -old;
     conf_change[v] = false;
@@ -155,11 +160,11 @@ void flip_3SAT_plain(int32_t v) {
 
 void flip_3SAT(int32_t v) {
     if (!accelerators_on.aspiration_tree) {
-        flip_3SAT_plain(v);
+        flip_3SAT_plain<false>(v);
         return;
     }
     aspiration_tree_note_before_flip(v);
-    flip_3SAT_plain(v);
+    flip_3SAT_plain<true>(v);
     // The entries of the swept rows' clauses.
     int64_t before = -1, after = -1;
     if (swept_left >= 0) {
