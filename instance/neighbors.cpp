@@ -29,7 +29,7 @@ void for_each_new_neighbor(int32_t v, int32_t tag, Visit visit) {
         if (c == previous) continue;
         previous = c;
         // With one clause length the clause's place follows from its number.
-        const int32_t* vars = uniform > 0 ? clause_var_pool + static_cast<int64_t>(c) * uniform : clause_vars[c];
+        const int32_t* vars = clause_vars_of(c);
         for (int32_t k = 0, n = uniform > 0 ? uniform : clause_lit_count[c]; k < n; ++k) {
             const int32_t w = vars[k];
             if (mark[w] != tag) {

@@ -20,7 +20,11 @@ uint32_t* occ_pool = nullptr;
 
 bool build_variable_lists() {
     int64_t total = 0;
-    for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c];
+    uniform_clause_len = num_clauses > 0 ? clause_lit_count[0] : 0;
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        total += clause_lit_count[c];
+        if (clause_lit_count[c] != uniform_clause_len) uniform_clause_len = 0;
+    }
     int64_t var_entries = total;
     int64_t longest = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
@@ -33,7 +37,8 @@ bool build_variable_lists() {
         allocate_array(occ_split, var_slots(num_vars));
         allocate_array(occ_end, var_slots(num_vars));
         allocate_array(var_has_repeat, var_slots(num_vars));
-        allocate_array(clause_vars, clause_slots(num_clauses));
+        // With one clause length a clause's variables are found by its number.
+        if (uniform_clause_len == 0) allocate_array(clause_vars, clause_slots(num_clauses));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -51,7 +56,6 @@ bool build_variable_lists() {
         return false;
     }
 
-    uniform_clause_len = num_clauses > 0 ? clause_lit_count[0] : 0;
     int64_t offset = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
         occ_begin[v] = occ_end[v] = occ_pool + offset;
@@ -64,9 +68,9 @@ bool build_variable_lists() {
     offset = 0;
     for (int32_t c = 0; c < num_clauses; ++c) {
         const int32_t n = clause_lit_count[c];
-        if (n != uniform_clause_len) uniform_clause_len = 0;
         const lit_entry* lits = clause_lit[c];
-        int32_t* vars = clause_vars[c] = clause_var_pool + offset;
+        int32_t* vars = clause_var_pool + offset;
+        if (uniform_clause_len == 0) clause_vars[c] = vars;
         offset += n;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t x = lits[k].var_index;

@@ -5,6 +5,7 @@
 // clause lists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "instance/store.hpp"
@@ -24,15 +25,22 @@ inline constexpr uint32_t occ_position_mask = 63;
 extern uint8_t* var_has_repeat;
 
 // The variables of each clause, four bytes a literal, in clause order, all
-// clauses one after another in clause_var_pool.
+// clauses one after another in clause_var_pool. clause_vars points to each
+// clause's only where the lengths differ (else it is nullptr: clause c's
+// variables start at c * uniform_clause_len); clause_vars_of finds them.
 extern int32_t** clause_vars;
 extern int32_t* clause_var_pool;
+inline const int32_t* clause_vars_of(int32_t c);
 
 inline constexpr int32_t max_masked_clause_len = 64;
 
 // The length of every clause when all have the same one, else 0: lets the
 // flips walk clauses with a length known at compile time.
 extern int32_t uniform_clause_len;
+
+inline const int32_t* clause_vars_of(int32_t c) {
+    return uniform_clause_len > 0 ? clause_var_pool + static_cast<size_t>(c) * uniform_clause_len : clause_vars[c];
+}
 
 // Builds the variable lists of the store (from var_lit_count and the clause
 // lists) together with these copies; false when out of memory. Released by

@@ -116,7 +116,7 @@ inline const int32_t* vars_of(int32_t c) {
     if constexpr (K > 0)
         return clause_var_pool + static_cast<size_t>(c) * K;
     else
-        return clause_vars[c];
+        return clause_vars_of(c);
 }
 
 // A variable's count of unsatisfied entries as a clause leaves or joins the
