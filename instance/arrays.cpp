@@ -22,13 +22,18 @@ constexpr bool use_heap = false;
 #endif
 
 // The mapping's start and length sit in front of the data. Mappings start
-// on page boundaries: were every array's data at the same offset in its
-// page, the entries of one index in all arrays would compete for the same
-// few cache sets. So each array starts a different number of lines in.
+// on page boundaries, and the kernel puts large ones on huge-page
+// boundaries: were every array's data at the same offset there, the
+// entries of one index in all arrays (the busy start of every dense set,
+// the top of every tree) would compete for the same few cache sets, in the
+// last-level cache too, which huge pages index by these addresses. So each
+// array starts a different number of lines in: within a page for small
+// arrays, within a huge page for large ones.
 constexpr size_t line = 64;
 constexpr size_t page = 4096;
 constexpr size_t huge_page = size_t{2} << 20;
 size_t next_colour = 0;
+constexpr size_t huge_lines = huge_page / line;
 
 struct mapping {
     void* start;
@@ -89,16 +94,24 @@ void* allocate_zeroed(size_t bytes) {
         if (p == nullptr) throw std::bad_alloc();
         return p;
     }
-    // 61 is prime to the 63 offsets it cycles through: consecutive arrays
-    // land far apart.
-    const size_t offset = line * (1 + next_colour);
-    next_colour = (next_colour + 61) % (page / line - 1);
+    // The multipliers are prime to the counts of offsets they cycle
+    // through, so that consecutive arrays land far apart.
+    ++next_colour;
+    const bool large = bytes >= 2 * huge_page;
+    const size_t offset =
+        line * (1 + (large ? next_colour * 9973 % (huge_lines - 1) : next_colour * 61 % (page / line - 1)));
     const size_t length = bytes + offset;
     void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     // Only a hint: where the kernel has none to give, small pages serve.
-    if (length >= 2 * huge_page) madvise(raw, length, MADV_HUGEPAGE);
+    // From the first huge-page boundary inside the data on: the lines in
+    // front of it, never touched, then take no huge page.
+    if (large) {
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + offset + huge_page - 1) & ~(huge_page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(raw) + length;
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
 #endif
     char* data = static_cast<char*>(raw) + offset;
     *reinterpret_cast<mapping*>(data - sizeof(mapping)) = mapping{raw, length};
