@@ -318,11 +318,10 @@ grep -Eq '^sets/toy +toy +8 +2 +[0-9.]+ +[0-9.]+ +- +- ' summary || fail "--solv
 
 # Legends name sets and formulas by their shortest distinct paths.
 python3 - "$experiment" <<'EOF' || fail "short names"
-import importlib.machinery, importlib.util, sys
-loader = importlib.machinery.SourceFileLoader("experiment", sys.argv[1])
-spec = importlib.util.spec_from_loader("experiment", loader)
-module = importlib.util.module_from_spec(spec)
-loader.exec_module(module)
+import sys, types
+# The script has no .py name to import it by: run its text as a module.
+module = types.ModuleType("experiment")
+exec(compile(open(sys.argv[1]).read(), sys.argv[1], "exec"), module.__dict__)
 for paths, labels in (
         (["/home/x/sets/gen", "sets/slow", "."], ["gen", "slow", "."]),
         (["x/a.cnf", "y/a.cnf", "y/b.cnf"], ["x/a.cnf", "y/a.cnf", "b.cnf"]),
