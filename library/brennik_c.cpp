@@ -517,24 +517,30 @@ int brennik_set_seed(brennik_solver* s, int32_t seed) {
     });
 }
 
-int brennik_set_tries(brennik_solver* s, int64_t tries) {
+namespace {
+
+// A count limit from lowest to INT32_MAX, as the command line takes it.
+int set_count_limit(brennik_solver* s, int64_t value, int64_t lowest, const char* name,
+                    int64_t brennik_solver::*limit) {
     return guarded(s, [&] {
         if (s->solving) return refuse_during_solve(s);
-        if (tries < 1 || tries > INT32_MAX)
-            return fail(s, BRENNIK_ERROR_USAGE, "tries " + std::to_string(tries) + " outside 1 to 2147483647");
-        s->tries = tries;
+        if (value < lowest || value > INT32_MAX)
+            return fail(s, BRENNIK_ERROR_USAGE,
+                        std::string(name) + " " + std::to_string(value) + " outside " + std::to_string(lowest) +
+                            " to 2147483647");
+        s->*limit = value;
         return BRENNIK_OK;
     });
 }
 
+} // namespace
+
+int brennik_set_tries(brennik_solver* s, int64_t tries) {
+    return set_count_limit(s, tries, 1, "tries", &brennik_solver::tries);
+}
+
 int brennik_set_steps(brennik_solver* s, int64_t steps) {
-    return guarded(s, [&] {
-        if (s->solving) return refuse_during_solve(s);
-        if (steps < 0 || steps > INT32_MAX)
-            return fail(s, BRENNIK_ERROR_USAGE, "steps " + std::to_string(steps) + " outside 0 to 2147483647");
-        s->steps = steps;
-        return BRENNIK_OK;
-    });
+    return set_count_limit(s, steps, 0, "steps", &brennik_solver::steps);
 }
 
 int brennik_set_time_limit(brennik_solver* s, double seconds) {
