@@ -51,15 +51,17 @@ void flip_3SAT_ordered(int32_t v) {
 // XOR of its true variables follow. Returns the clause; old gets the count
 // before.
 inline uint32_t count_made_true(uint32_t code, int32_t v, int32_t& old) {
-    const uint32_t c = code >> occ_clause_shift;
+    const size_t c = code >> occ_clause_shift;
     true_var_xor[c] ^= v;
-    old = sat_count[c]++;
+    old = sat_count[separate_index(c)];
+    sat_count[separate_index(c)] = old + 1;
     return c;
 }
 inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
-    const uint32_t c = code >> occ_clause_shift;
+    const size_t c = code >> occ_clause_shift;
     true_var_xor[c] ^= v;
-    old = sat_count[c]--;
+    old = sat_count[separate_index(c)];
+    sat_count[separate_index(c)] = old - 1;
     return c;
 }
 

@@ -7,15 +7,17 @@ namespace {
 // One occurrence's literal became true (false): its clause's truth bit and
 // count follow. Returns the clause; old gets the count before.
 inline uint32_t count_made_true(uint32_t code, int32_t& old) {
-    const uint32_t c = code >> occ_clause_shift;
+    const size_t c = code >> occ_clause_shift;
     true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
-    old = sat_count[c]++;
+    old = sat_count[separate_index(c)];
+    sat_count[separate_index(c)] = old + 1;
     return c;
 }
 inline uint32_t count_made_false(uint32_t code, int32_t& old) {
-    const uint32_t c = code >> occ_clause_shift;
+    const size_t c = code >> occ_clause_shift;
     true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
-    old = sat_count[c]--;
+    old = sat_count[separate_index(c)];
+    sat_count[separate_index(c)] = old - 1;
     return c;
 }
 

@@ -124,19 +124,26 @@ inline const int32_t* vars_of(int32_t c) {
 // (or leaves it) cannot be predicted, so there is no jump on it: when the
 // variable stays, every store writes back what is there, or into the slot
 // past the top, which nothing reads. Both take and return the fill pointer.
+// Loads come before stores, and stores take a separate index (state.hpp).
 inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
-    const int32_t gone = --unsat_app_count[x] == 0;
+    const size_t i = static_cast<size_t>(x);
+    const int32_t count = unsat_app_count[i] - 1;
     const int32_t top = unsatvar_stack[fill - 1];
+    const int32_t pos = index_in_unsatvar_stack[i];
+    const int32_t gone = count == 0;
     const int32_t last = x ^ ((x ^ top) & -gone);
-    const int32_t pos = index_in_unsatvar_stack[x];
+    unsat_app_count[separate_index(i)] = count;
     unsatvar_stack[pos] = last;
     index_in_unsatvar_stack[last] = pos;
     return fill - gone;
 }
 inline int32_t add_unsat_app(int32_t x, int32_t fill) {
-    const int32_t fresh = ++unsat_app_count[x] == 1;
-    const int32_t pos = index_in_unsatvar_stack[x];
-    index_in_unsatvar_stack[x] = pos ^ ((pos ^ fill) & -fresh);
+    const size_t i = static_cast<size_t>(x);
+    const int32_t count = unsat_app_count[i] + 1;
+    const int32_t pos = index_in_unsatvar_stack[i];
+    const int32_t fresh = count == 1;
+    unsat_app_count[separate_index(i)] = count;
+    index_in_unsatvar_stack[separate_index(i)] = pos ^ ((pos ^ fill) & -fresh);
     unsatvar_stack[fill] = x;
     return fill + fresh;
 }
@@ -160,7 +167,7 @@ inline void join_unsat_sets(int32_t c) {
 }
 
 template <int K>
-inline void replay_unsat_moves(size_t left, size_t joined) {
+[[gnu::always_inline]] inline void replay_unsat_moves(size_t left, size_t joined) {
     const int32_t* l = flip_row(row_left);
     const int32_t* j = flip_row(row_joined);
     size_t a = 0, b = 0;

@@ -77,6 +77,18 @@ void init();
 // takes them and sets this back to nullptr; the draws left keep their order.
 extern const int8_t* initial_phases;
 
+// An index into two arrays, or into one for a load and a later store: GCC
+// scales it once and adds each array's base in a register of its own, up
+// to three instructions where the addressing mode needs none. A copy the
+// compiler cannot see through keeps each access in the addressing mode.
+template <class T>
+inline T separate_index(T i) {
+#if defined(__GNUC__)
+    asm("" : "+r"(i));
+#endif
+    return i;
+}
+
 // Dense-set operations. Inline: they sit on the flip's hot path.
 inline void push_unsat_clause(int32_t c) {
     index_in_unsat_stack[c] = unsat_stack_fill_pointer;
@@ -101,13 +113,40 @@ inline void pop_unsat_var(int32_t v) {
 // Callers push only variables whose flag is 0.
 inline void push_goodvar(int32_t v) {
     goodvar_stack[goodvar_stack_fill_pointer++] = v;
-    already_in_goodvar_stack[v] = 1;
+    already_in_goodvar_stack[separate_index(v)] = 1;
 }
 // The weighting steps' rule for letting a variable into the candidate set.
 // Without a jump on the rule: the slot past the top takes v either way.
+// Takes v's score and the fill pointer, returns the fill pointer. Every
+// load comes before the stores, which the compiler must otherwise assume
+// could change what is loaded.
+inline int32_t push_goodvar_if_eligible(int32_t v, int32_t v_score, int32_t fill) {
+    const int32_t in = already_in_goodvar_stack[v];
+    const int32_t join = (v_score > 0) & conf_change[v] & (in == 0);
+    goodvar_stack[fill] = v;
+    already_in_goodvar_stack[v] = in | join;
+    return fill + join;
+}
 inline void push_goodvar_if_eligible(int32_t v) {
-    const int32_t join = (score[v] > 0) & conf_change[v] & (already_in_goodvar_stack[v] == 0);
-    goodvar_stack[goodvar_stack_fill_pointer] = v;
-    goodvar_stack_fill_pointer += join;
-    already_in_goodvar_stack[v] |= join;
+    goodvar_stack_fill_pointer = push_goodvar_if_eligible(v, score[v], goodvar_stack_fill_pointer);
+}
+
+// After every unsatisfied clause gained one unit of weight: each score grows
+// by the variable's entries in them (no break changes), and the variable may
+// join the candidates.
+inline void raise_unsat_var_scores() {
+    const int32_t n = unsatvar_stack_fill_pointer;
+    int32_t fill = goodvar_stack_fill_pointer;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = unsatvar_stack[i];
+        const size_t x = static_cast<size_t>(v);
+        const int32_t s = score[x] + unsat_app_count[x];
+        const int32_t in = already_in_goodvar_stack[x];
+        const int32_t join = (s > 0) & conf_change[x] & (in == 0);
+        score[separate_index(x)] = s;
+        goodvar_stack[fill] = v;
+        already_in_goodvar_stack[separate_index(x)] = in | join;
+        fill += join;
+    }
+    goodvar_stack_fill_pointer = fill;
 }

@@ -29,11 +29,7 @@ void inc_clause_weights_large_sat() {
         int32_t c = unsat_stack[i];
         if (++clause_weight[c] == 2) large_weight_clauses[large_weight_clauses_count++] = c;
     }
-    for (int32_t i = 0; i < unsatvar_stack_fill_pointer; ++i) {
-        int32_t v = unsatvar_stack[i];
-        score[v] += unsat_app_count[v];
-        push_goodvar_if_eligible(v);
-    }
+    raise_unsat_var_scores();
 }
 
 // A clause that falls back to weight 1 leaves the list by taking the last

@@ -9,13 +9,7 @@ void update_clause_weights_3sat() {
     const int32_t u = unsat_stack_fill_pointer;
     for (int32_t i = 0; i < u; ++i) ++clause_weight[unsat_stack[i]];
 
-    // Only unsatisfied clauses gained weight, so each score grows by the
-    // variable's number of entries in them; no break changes.
-    for (int32_t i = 0; i < unsatvar_stack_fill_pointer; ++i) {
-        int32_t v = unsatvar_stack[i];
-        score[v] += unsat_app_count[v];
-        push_goodvar_if_eligible(v);
-    }
+    raise_unsat_var_scores();
 
     delta_total_weight += u;
     if (delta_total_weight >= num_clauses) {
