@@ -25,13 +25,9 @@ bool build_variable_lists() {
         total += clause_lit_count[c];
         if (clause_lit_count[c] != uniform_clause_len) uniform_clause_len = 0;
     }
-    int64_t var_entries = total;
     int64_t longest = 0;
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        if (var_lit_count[v] > 0) ++var_entries;
+    for (int32_t v = 1; v <= num_vars; ++v)
         if (var_lit_count[v] > longest) longest = var_lit_count[v];
-    }
-    if (!store_var_blocks(var_entries)) return false;
     try {
         allocate_array(occ_begin, var_slots(num_vars));
         allocate_array(occ_split, var_slots(num_vars));
@@ -81,28 +77,42 @@ bool build_variable_lists() {
         }
     }
 
-    // Then per variable, reading and writing in order: its list of copies,
-    // and its occurrences rewritten positive part first, each part keeping
-    // the list's order.
+    // A variable's entries in one clause stand next to each other. Only the
+    // variables that repeat keep a list of their own (the store's var_lit).
+    int64_t listed_entries = 0;
+    for (int32_t v = 1; v <= num_vars; ++v) {
+        const uint32_t* occ = occ_begin[v];
+        const int64_t n = occ_end[v] - occ;
+        uint8_t repeat = 0;
+        for (int64_t i = 1; i < n; ++i) repeat |= (occ[i] >> (occ_clause_shift + 1)) == (occ[i - 1] >> (occ_clause_shift + 1));
+        var_has_repeat[v] = repeat;
+        if (repeat) listed_entries += n + 1;
+    }
+    if (!store_var_blocks(listed_entries, var_has_repeat)) {
+        std::free(negatives);
+        return false;
+    }
+
+    // Then per variable, reading and writing in order: its list, and its
+    // occurrences rewritten positive part first, each part keeping the
+    // list's order.
     for (int32_t v = 1; v <= num_vars; ++v) {
         uint32_t* occ = occ_begin[v];
         const int32_t n = static_cast<int32_t>(occ_end[v] - occ);
-        occ_entry* list = var_lit[v];
-        var_has_repeat[v] = 0;
+        occ_entry* list = var_has_repeat[v] ? var_lit[v] : nullptr;
         int32_t positive = 0, negative = 0;
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t code = occ[i];
             const int32_t c = static_cast<int32_t>(code >> (occ_clause_shift + 1));
             const int32_t polarity = static_cast<int32_t>(code & 1);
-            list[i] = make_occ_entry(c, polarity);
-            if (i > 0 && list[i - 1].clause_index == c) var_has_repeat[v] = 1;
+            if (list != nullptr) list[i] = make_occ_entry(c, polarity);
             const uint32_t kept = code >> 1; // clause << 6 | position
             if (polarity)
                 occ[positive++] = kept; // never ahead of the read position
             else
                 negatives[negative++] = kept;
         }
-        if (n > 0) list[n] = make_occ_entry(-1, 0);
+        if (list != nullptr) list[n] = make_occ_entry(-1, 0);
         for (int32_t i = 0; i < negative; ++i) occ[positive + i] = negatives[i];
         occ_split[v] = occ + positive;
     }

@@ -13,7 +13,10 @@
 void allocate_store_arrays(int32_t vars, int32_t clauses);
 
 lit_entry* store_clause_block(int32_t entries);       // nullptr when out of memory
-bool store_var_blocks(int64_t total_entries);         // fills var_lit from var_lit_count
+// Points var_lit of each variable with listed[v] set into one block laid out
+// from var_lit_count (total_entries entries with the closing ones), and of
+// every other variable to a shared empty list.
+bool store_var_blocks(int64_t total_entries, const uint8_t* listed);
 int32_t* store_neighbor_block(int64_t total_entries); // nullptr when out of memory
 int32_t* empty_neighbors();                           // the shared list {0}
 

@@ -51,9 +51,13 @@ extern int32_t probtype; // an instance_class
 extern int32_t* clause_lit_count;  // literals of the clause, repeats counted
 extern lit_entry** clause_lit;     // clause_lit_count + 1 entries, file order
 extern int32_t* var_lit_count;     // occurrences of the variable
-extern occ_entry** var_lit;        // its occurrences, ascending clause
+extern occ_entry** var_lit;        // its occurrences, ascending clause; see below
 extern int32_t* var_neighbor_count; // distinct other variables sharing a clause
 extern int32_t** var_neighbor;      // those variables ascending, then 0
+// var_lit holds the list only for a variable that stands twice in some
+// clause (var_has_repeat, instance/occurrences.hpp), whose flips must take
+// its entries in this order; every other variable's is the empty list, and
+// its occurrences are read off the two parts of its occurrence list.
 
 // Instance class from the two length bounds.
 int32_t classify(int32_t min_len, int32_t max_len);

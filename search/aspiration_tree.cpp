@@ -94,8 +94,10 @@ namespace {
 int64_t entries_that_can_move(int32_t v) {
     const bool all = var_has_repeat[v] != 0;
     int64_t entries = 0;
-    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
-        if (all || sat_count[e->clause_index] == 0) entries += clause_lit_count[e->clause_index];
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
+        const uint32_t c = *o >> occ_clause_shift;
+        if (all || sat_count[c] == 0) entries += clause_lit_count[c];
+    }
     return entries;
 }
 

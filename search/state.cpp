@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "instance/arrays.hpp"
+#include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 
 int32_t* cur_soln = nullptr;
@@ -130,15 +131,15 @@ void init() {
         }
     }
 
+    // Each entry of v: +1 in an unsatisfied clause, -1 where v's literal is
+    // the only true one. The order of the entries does not matter.
     for (int32_t v = 1; v <= num_vars; ++v) {
         int32_t s = 0;
-        const occ_entry* occ = var_lit[v];
-        for (int32_t i = 0; i < var_lit_count[v]; ++i) {
-            int32_t c = occ[i].clause_index;
-            if (sat_count[c] == 0)
-                ++s;
-            else if (sat_count[c] == 1 && cur_soln[v] == occ[i].polarity)
-                --s;
+        const bool positive_true = cur_soln[v] == 1;
+        for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
+            const int32_t count = sat_count[*o >> occ_clause_shift];
+            const bool literal_true = (o < occ_split[v]) == positive_true;
+            s += (count == 0) - (count == 1 && literal_true);
         }
         score[v] = s;
     }

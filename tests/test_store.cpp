@@ -11,6 +11,7 @@
 
 #include "instance/reader.hpp"
 #include "instance/arrays.hpp"
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 #include "tests/support.hpp"
 
@@ -25,16 +26,35 @@ std::ostream& operator<<(std::ostream& os, const entry& e) {
     return os << "{" << e.clause << ", " << e.var << ", " << e.polarity << "}";
 }
 
-// Walk by count, and check that the closing entry stands right behind.
+// A variable's entries in list order (ascending clause, then literal), read
+// off the two parts of its occurrence list; each part must be ascending. A
+// variable that repeats in a clause has its list too, which must hold the
+// same entries, checked by count and by its closing entry.
 std::vector<entry> var_entries(int32_t v) {
+    std::vector<std::pair<uint32_t, entry>> coded;
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
+        const int32_t polarity = o < occ_split[v];
+        if (o != occ_begin[v] && o != occ_split[v]) {
+            EXPECT_LT(o[-1], *o) << "variable " << v;
+        }
+        coded.push_back({*o, {static_cast<int32_t>(*o >> occ_clause_shift), v, polarity}});
+    }
+    std::stable_sort(coded.begin(), coded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<entry> out;
+    for (const auto& [code, e] : coded) out.push_back(e);
+    EXPECT_EQ(static_cast<int32_t>(out.size()), var_lit_count[v]) << "variable " << v;
+    if (var_has_repeat[v] == 0) {
+        EXPECT_EQ(var_lit[v][0].clause_index, -1) << "variable " << v;
+        return out;
+    }
+    std::vector<entry> listed;
     for (int32_t i = 0; i < var_lit_count[v]; ++i)
-        out.push_back({var_lit[v][i].clause_index, v, static_cast<int32_t>(var_lit[v][i].polarity)});
+        listed.push_back({var_lit[v][i].clause_index, v, static_cast<int32_t>(var_lit[v][i].polarity)});
     EXPECT_EQ(var_lit[v][var_lit_count[v]].clause_index, -1) << "variable " << v;
-    return out;
+    return listed;
 }
 
-// Walk by end mark, as the flips do.
+// The list of a repeating variable walked by end mark, as its flips do.
 std::vector<entry> var_entries_to_end_mark(int32_t v) {
     std::vector<entry> out;
     for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
@@ -186,7 +206,14 @@ TEST(Store, RandomFormulasMatchBruteForce) {
         }
         for (int32_t v = 1; v <= vars; ++v) {
             ASSERT_EQ(var_entries(v), expected_var[v]) << "variable " << v;
-            ASSERT_EQ(var_entries_to_end_mark(v), expected_var[v]) << "variable " << v;
+            const auto& e = expected_var[v];
+            const bool repeats = std::adjacent_find(e.begin(), e.end(), [](const entry& a, const entry& b) {
+                                     return a.clause == b.clause;
+                                 }) != e.end();
+            ASSERT_EQ(var_has_repeat[v] != 0, repeats) << "variable " << v;
+            if (repeats) {
+                ASSERT_EQ(var_entries_to_end_mark(v), expected_var[v]) << "variable " << v;
+            }
             var_total += var_lit_count[v];
             const std::vector<int32_t> list = neighbors(v);
             ASSERT_EQ(list, std::vector<int32_t>(expected_neighbors[v].begin(), expected_neighbors[v].end()))
