@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "instance/arrays.hpp"
-#include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 
 int32_t* cur_soln = nullptr;
@@ -98,6 +97,7 @@ void init() {
         time_stamp[v] = 0;
         conf_change[v] = true;
         unsat_app_count[v] = 0;
+        score[v] = 0;
         pscore[v] = 0;
     }
 
@@ -128,21 +128,13 @@ void init() {
                 int32_t x = lits[k].var_index;
                 if (++unsat_app_count[x] == 1) push_unsat_var(x);
             }
+        } else if (count == 1) {
+            --score[sat_var[c]]; // its only true literal breaks c
         }
     }
-
-    // Each entry of v: +1 in an unsatisfied clause, -1 where v's literal is
-    // the only true one. The order of the entries does not matter.
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        int32_t s = 0;
-        const bool positive_true = cur_soln[v] == 1;
-        for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
-            const int32_t count = sat_count[*o >> occ_clause_shift];
-            const bool literal_true = (o < occ_split[v]) == positive_true;
-            s += (count == 0) - (count == 1 && literal_true);
-        }
-        score[v] = s;
-    }
+    // Every entry in an unsatisfied clause makes it: +1 each. Summed clause
+    // by clause, so the clauses are read in order rather than per variable.
+    for (int32_t v = 1; v <= num_vars; ++v) score[v] += unsat_app_count[v];
 
     if (uses_long_clause_strategy(probtype)) {
         for (int32_t c = 0; c < num_clauses; ++c) {
