@@ -14,54 +14,42 @@
 int32_t aspiration_tree_enter_size = 2048;
 int32_t aspiration_tree_leave_size = 512;
 
+aspiration_notes aspiration_noted;
+
 namespace {
 
 position_tree tree(&unsatvar_stack_fill_pointer);
-
-// Positions to refresh before the next answer; when they would outnumber a
-// fraction of the set, the tree is rebuilt instead.
 std::vector<int32_t> pending;
-size_t pending_limit = 0;
-bool stale = false;
 
-// The set's fill pointer before the flip, and how far the flip can move it
-// down.
+// The set's fill pointer before the flip of a repeating variable, and how
+// far the flip can move it down.
 int32_t fill_before = 0;
 int64_t most_removed = 0;
 
 inline bool member(int32_t x) { return unsat_app_count[x] > 0; }
-
-inline void note(int32_t p) {
-    if (stale) return;
-    if (pending.size() >= pending_limit) {
-        stale = true;
-        pending.clear();
-        return;
-    }
-    pending.push_back(p);
-}
 
 } // namespace
 
 bool aspiration_tree_pays_off() { return num_vars >= aspiration_tree_enter_size; }
 
 bool prepare_aspiration_tree() {
-    stale = true;
-    pending.clear();
+    aspiration_noted = aspiration_notes{};
     try {
         const size_t capacity = static_cast<size_t>(num_vars);
         tree.reserve(capacity, unsatvar_stack);
         // Past this many noted positions, a rebuild costs less than the refreshes.
-        pending_limit = capacity / 8 + 64;
-        pending.reserve(pending_limit);
+        pending.assign(capacity / 8 + 64, 0);
     } catch (const std::bad_alloc&) {
         tree.reserve(0, nullptr);
+        pending.clear();
         return false;
     }
+    aspiration_noted.pending = pending.data();
+    aspiration_noted.limit = pending.size();
     return true;
 }
 
-void aspiration_tree_invalidate() { stale = true; }
+void aspiration_tree_invalidate() { aspiration_noted.stale = true; }
 
 bool aspiration_tree_pick(int32_t& best) {
     const int32_t fill = unsatvar_stack_fill_pointer;
@@ -69,15 +57,16 @@ bool aspiration_tree_pick(int32_t& best) {
     if (!accelerators_on.aspiration_tree) {
         if (fill < aspiration_tree_enter_size) return false;
         accelerators_on.aspiration_tree = true;
-        stale = true;
+        aspiration_noted.stale = true;
     }
-    if (stale) {
+    aspiration_notes& n = aspiration_noted;
+    if (n.stale) {
         tree.rebuild();
-        stale = false;
+        n.stale = false;
     } else {
-        for (int32_t p : pending) tree.refresh(static_cast<size_t>(p));
+        for (size_t i = 0; i < n.count; ++i) tree.refresh(static_cast<size_t>(n.pending[i]));
     }
-    pending.clear();
+    n.count = 0;
     const int32_t x = tree.best();
     best = score[x] > ave_weight ? x : 0;
     return true;
@@ -85,19 +74,12 @@ bool aspiration_tree_pick(int32_t& best) {
 
 namespace {
 
-// How far a flip of v can move the fill pointer. A variable without
-// repeated entries moves each of its clauses' counts by one, so only the
-// clauses unsatisfied before can leave the set and only those unsatisfied
-// after can have joined: their entries bound the removals, and then the
-// additions. A variable with repeated entries can take a clause out and back
-// within one flip, so all its clauses' entries are the bound.
+// How far the flip of a variable with repeated entries can move the fill
+// pointer: it can take a clause out and back within one flip, so all its
+// clauses' entries are the bound.
 int64_t entries_that_can_move(int32_t v) {
-    const bool all = var_has_repeat[v] != 0;
     int64_t entries = 0;
-    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
-        const uint32_t c = *o >> occ_clause_shift;
-        if (all || sat_count[c] == 0) entries += clause_lit_count[c];
-    }
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) entries += clause_lit_count[*o >> occ_clause_shift];
     return entries;
 }
 
@@ -106,27 +88,28 @@ int64_t entries_that_can_move(int32_t v) {
 // A flip changes the scores of v and its neighbours only, and the set only by
 // removing and adding some of them: each removal moves the top member into
 // the removed one's position, each addition takes the position past the top.
-// Every position it writes is thus one that v or a neighbour held before, or
-// one between the lowest and the highest fill pointer it can reach; and the
-// members whose score changed are v and neighbours, at their positions after.
+// A sweeping flip notes those positions itself; for the flip of a repeating
+// variable, every position it writes is one that v or a neighbour held
+// before, or one between the lowest and the highest fill pointer it can
+// reach. Either way the members whose score changed are v and neighbours, at
+// their positions after.
 void aspiration_tree_note_before_flip(int32_t v) {
+    if (var_has_repeat[v] == 0) return;
     fill_before = unsatvar_stack_fill_pointer;
-    // A swept flip gives the bound afterwards.
-    most_removed = var_has_repeat[v] != 0 ? entries_that_can_move(v) : -1;
-    if (member(v)) note(index_in_unsatvar_stack[v]);
+    most_removed = entries_that_can_move(v);
+    if (member(v)) aspiration_tree_note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
-        if (member(*n)) note(index_in_unsatvar_stack[*n]);
+        if (member(*n)) aspiration_tree_note(index_in_unsatvar_stack[*n]);
 }
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
-void aspiration_tree_note_after_flip(int32_t v, int64_t entries_unsat_before, int64_t entries_unsat_after) {
-    if (member(v)) note(index_in_unsatvar_stack[v]);
+void aspiration_tree_note_after_flip(int32_t v) {
+    if (member(v)) aspiration_tree_note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
-        if (member(*n)) note(index_in_unsatvar_stack[*n]);
-    if (most_removed < 0) most_removed = entries_unsat_before;
-    const int64_t added = entries_unsat_after >= 0 ? entries_unsat_after : entries_that_can_move(v);
+        if (member(*n)) aspiration_tree_note(index_in_unsatvar_stack[*n]);
+    if (var_has_repeat[v] == 0) return;
     const int64_t lo = std::max<int64_t>(0, fill_before - most_removed);
-    const int64_t hi = fill_before + added;
-    for (int64_t p = lo; p < hi; ++p) note(static_cast<int32_t>(p));
+    const int64_t hi = fill_before + entries_that_can_move(v);
+    for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(static_cast<int32_t>(p));
 }

@@ -12,6 +12,7 @@
 // which changes every member's score, has it rebuilt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Sizes at which the tree takes over and gives back; settable for tests.
@@ -36,9 +37,29 @@ bool aspiration_tree_pick(int32_t& best);
 void aspiration_tree_invalidate();
 
 // While the tree is on, the 3-SAT flip of v calls these before it changes
-// anything and after it is done (before v's new stamp). A flip that swept
-// v's occurrences knows v's clauses that were unsatisfied before it and
-// those that are after it: it passes their entries (lengths summed), so
-// that nothing walks v's clauses again; -1 for each when it did not.
+// anything and after it is done (before v's new stamp). A flip that sweeps
+// v's occurrences notes every position of the set it writes as it writes
+// it; the flip of a variable that repeats in a clause does not, and these
+// note the range of positions it can reach instead.
 void aspiration_tree_note_before_flip(int32_t v);
-void aspiration_tree_note_after_flip(int32_t v, int64_t entries_unsat_before, int64_t entries_unsat_after);
+void aspiration_tree_note_after_flip(int32_t v);
+
+// Positions to refresh before the next answer. Past the limit a rebuild
+// costs less than the refreshes, and the tree is marked stale instead.
+struct aspiration_notes {
+    int32_t* pending = nullptr;
+    size_t count = 0;
+    size_t limit = 0;
+    bool stale = true;
+};
+extern aspiration_notes aspiration_noted;
+
+// Position p of the set took a new member, lost its member, or its member's
+// score or stamp changed.
+inline void aspiration_tree_note(int32_t p) {
+    aspiration_notes& n = aspiration_noted;
+    if (n.count < n.limit)
+        n.pending[n.count++] = p;
+    else
+        n.stale = true;
+}

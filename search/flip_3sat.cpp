@@ -7,10 +7,6 @@
 
 namespace {
 
-// The rows' lengths of the last sweep: its clauses unsatisfied before the
-// flip and after it (row_left and row_joined); -1 after an ordered flip.
-int64_t swept_left = -1, swept_joined = -1;
-
 // A variable that stands twice in a clause: its entries are handled in list
 // order, each with the count the previous one left.
 void flip_3SAT_ordered(int32_t v) {
@@ -68,9 +64,8 @@ inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
 // walk the clause; 1 -> 2 touches the former satisfier, and 2 -> 1 reads the
 // new one off the XOR of the true variables, which is the survivor alone.
-// Record: keep the rows' lengths for the aspiration tree (a variant of its
-// own, so that the flip without the tree pays nothing for them).
-template <int K, bool Record>
+// Note: with the aspiration tree on.
+template <int K, bool Note>
 void flip_3SAT_sweep(int32_t v, int32_t value) {
     const flip_sweeps sweeps = sweeps_of(v, value);
     // Once: the counts' and masks' stores could, for all the compiler knows,
@@ -121,11 +116,7 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
     }
-    replay_unsat_moves<K>(left, joined);
-    if constexpr (Record) {
-        swept_left = static_cast<int64_t>(left);
-        swept_joined = static_cast<int64_t>(joined);
-    }
+    replay_unsat_moves<K, Note>(left, joined);
 }
 
 } // namespace
@@ -134,18 +125,17 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 // v's share of make minus break only changes sign.
 namespace {
 
-template <bool Record>
+template <bool Note>
 void flip_3SAT_plain(int32_t v) {
     const int32_t old = score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
-    if (var_has_repeat[v]) {
+    if (var_has_repeat[v])
         flip_3SAT_ordered(v);
-        if constexpr (Record) swept_left = swept_joined = -1;
-    } else if (uniform_clause_len == 3)
-        flip_3SAT_sweep<3, Record>(v, value);
+    else if (uniform_clause_len == 3)
+        flip_3SAT_sweep<3, Note>(v, value);
     else
-        flip_3SAT_sweep<0, Record>(v, value);
+        flip_3SAT_sweep<0, Note>(v, value);
 
     score[v] = -old;
     conf_change[v] = false;
@@ -167,14 +157,5 @@ void flip_3SAT(int32_t v) {
     }
     aspiration_tree_note_before_flip(v);
     flip_3SAT_plain<true>(v);
-    // The entries of the swept rows' clauses.
-    int64_t before = -1, after = -1;
-    if (swept_left >= 0) {
-        before = after = 0;
-        const int32_t* left = flip_row(row_left);
-        const int32_t* joined = flip_row(row_joined);
-        for (int64_t i = 0; i < swept_left; ++i) before += clause_lit_count[left[i]];
-        for (int64_t i = 0; i < swept_joined; ++i) after += clause_lit_count[joined[i]];
-    }
-    aspiration_tree_note_after_flip(v, before, after);
+    aspiration_tree_note_after_flip(v);
 }

@@ -13,6 +13,7 @@
 #include "instance/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
+#include "search/aspiration_tree.hpp"
 #include "search/state.hpp"
 
 // Bit i set when score[base + i] > 0, for i in 0 .. 3.
@@ -125,6 +126,9 @@ inline const int32_t* vars_of(int32_t c) {
 // variable stays, every store writes back what is there, or into the slot
 // past the top, which nothing reads. Both take and return the fill pointer.
 // Loads come before stores, and stores take a separate index (state.hpp).
+// Note: tell the aspiration tree which positions changed (a variant of its
+// own, so that the flip without the tree pays nothing for it).
+template <bool Note = false>
 inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
     const size_t i = static_cast<size_t>(x);
     const int32_t count = unsat_app_count[i] - 1;
@@ -135,8 +139,15 @@ inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
     unsat_app_count[separate_index(i)] = count;
     unsatvar_stack[pos] = last;
     index_in_unsatvar_stack[last] = pos;
+    if constexpr (Note) {
+        if (gone) {
+            aspiration_tree_note(pos);
+            aspiration_tree_note(fill - 1);
+        }
+    }
     return fill - gone;
 }
+template <bool Note = false>
 inline int32_t add_unsat_app(int32_t x, int32_t fill) {
     const size_t i = static_cast<size_t>(x);
     const int32_t count = unsat_app_count[i] + 1;
@@ -145,40 +156,43 @@ inline int32_t add_unsat_app(int32_t x, int32_t fill) {
     unsat_app_count[separate_index(i)] = count;
     index_in_unsatvar_stack[separate_index(i)] = pos ^ ((pos ^ fill) & -fresh);
     unsatvar_stack[fill] = x;
+    if constexpr (Note) {
+        if (fresh) aspiration_tree_note(fill);
+    }
     return fill + fresh;
 }
 
-template <int K = 0>
+template <int K = 0, bool Note = false>
 inline void leave_unsat_sets(int32_t c) {
     pop_unsat_clause(c);
     const int32_t* vars = vars_of<K>(c);
     int32_t fill = unsatvar_stack_fill_pointer;
-    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app(vars[k], fill);
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app<Note>(vars[k], fill);
     unsatvar_stack_fill_pointer = fill;
 }
 
-template <int K = 0>
+template <int K = 0, bool Note = false>
 inline void join_unsat_sets(int32_t c) {
     push_unsat_clause(c);
     const int32_t* vars = vars_of<K>(c);
     int32_t fill = unsatvar_stack_fill_pointer;
-    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app(vars[k], fill);
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app<Note>(vars[k], fill);
     unsatvar_stack_fill_pointer = fill;
 }
 
-template <int K>
+template <int K, bool Note = false>
 [[gnu::always_inline]] inline void replay_unsat_moves(size_t left, size_t joined) {
     const int32_t* l = flip_row(row_left);
     const int32_t* j = flip_row(row_joined);
     size_t a = 0, b = 0;
     while (a < left && b < joined) {
         if (l[a] < j[b])
-            leave_unsat_sets<K>(l[a++]);
+            leave_unsat_sets<K, Note>(l[a++]);
         else
-            join_unsat_sets<K>(j[b++]);
+            join_unsat_sets<K, Note>(j[b++]);
     }
-    while (a < left) leave_unsat_sets<K>(l[a++]);
-    while (b < joined) join_unsat_sets<K>(j[b++]);
+    while (a < left) leave_unsat_sets<K, Note>(l[a++]);
+    while (b < joined) join_unsat_sets<K, Note>(j[b++]);
 }
 
 // Flipping v flips the truth of every one of its entries, whatever the
