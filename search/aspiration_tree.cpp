@@ -20,6 +20,7 @@ namespace {
 
 position_tree tree(&unsatvar_stack_fill_pointer);
 std::vector<int32_t> pending;
+std::vector<uint8_t> is_pending;
 
 // The set's fill pointer before the flip of a repeating variable, and how
 // far the flip can move it down.
@@ -39,12 +40,15 @@ bool prepare_aspiration_tree() {
         tree.reserve(capacity, unsatvar_stack);
         // Past this many noted positions, a rebuild costs less than the refreshes.
         pending.assign(capacity / 8 + 64, 0);
+        is_pending.assign(capacity, 0);
     } catch (const std::bad_alloc&) {
         tree.reserve(0, nullptr);
         pending.clear();
+        is_pending.clear();
         return false;
     }
     aspiration_noted.pending = pending.data();
+    aspiration_noted.is_pending = is_pending.data();
     aspiration_noted.limit = pending.size();
     return true;
 }
@@ -63,8 +67,12 @@ bool aspiration_tree_pick(int32_t& best) {
     if (n.stale) {
         tree.rebuild();
         n.stale = false;
+        for (size_t i = 0; i < n.count; ++i) n.is_pending[n.pending[i]] = 0;
     } else {
-        for (size_t i = 0; i < n.count; ++i) tree.refresh(static_cast<size_t>(n.pending[i]));
+        for (size_t i = 0; i < n.count; ++i) {
+            tree.refresh(static_cast<size_t>(n.pending[i]));
+            n.is_pending[n.pending[i]] = 0;
+        }
     }
     n.count = 0;
     const int32_t x = tree.best();

@@ -44,10 +44,12 @@ void aspiration_tree_invalidate();
 void aspiration_tree_note_before_flip(int32_t v);
 void aspiration_tree_note_after_flip(int32_t v);
 
-// Positions to refresh before the next answer. Past the limit a rebuild
+// Positions to refresh before the next answer, each once (about half the
+// notes between two answers repeat a position). Past the limit a rebuild
 // costs less than the refreshes, and the tree is marked stale instead.
 struct aspiration_notes {
     int32_t* pending = nullptr;
+    uint8_t* is_pending = nullptr; // per position
     size_t count = 0;
     size_t limit = 0;
     bool stale = true;
@@ -58,8 +60,11 @@ extern aspiration_notes aspiration_noted;
 // score or stamp changed.
 inline void aspiration_tree_note(int32_t p) {
     aspiration_notes& n = aspiration_noted;
-    if (n.count < n.limit)
+    if (n.is_pending[p]) return;
+    if (n.count < n.limit) {
+        n.is_pending[p] = 1;
         n.pending[n.count++] = p;
-    else
+    } else {
         n.stale = true;
+    }
 }
