@@ -11,8 +11,12 @@
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
-int32_t candidate_tree_enter_size = 2048;
-int32_t candidate_tree_leave_size = 512;
+// A walk over the set costs about as much as the tree's upkeep at some 128
+// members: on a 100,000-variable 3-SAT formula, entering at 2,048 left
+// walks of a thousand members at every step for most of the first million.
+int32_t candidate_tree_enter_size = 256;
+int32_t candidate_tree_leave_size = 64;
+int32_t candidate_tree_min_vars = 2048;
 
 namespace {
 
@@ -38,7 +42,7 @@ void enter() {
 
 } // namespace
 
-bool candidate_tree_pays_off() { return num_vars >= candidate_tree_enter_size; }
+bool candidate_tree_pays_off() { return num_vars >= std::max(candidate_tree_min_vars, candidate_tree_enter_size); }
 
 bool prepare_candidate_tree() {
     try {

@@ -14,6 +14,9 @@
 // leave_size must be at least 1, so the tree is off whenever the set is empty.
 extern int32_t candidate_tree_enter_size;
 extern int32_t candidate_tree_leave_size;
+// Smaller formulas never use it: their sets stay small, and their steps are
+// the program's most frequent ones.
+extern int32_t candidate_tree_min_vars;
 
 // Whether the loaded formula's candidate set can grow large enough.
 bool candidate_tree_pays_off();

@@ -40,6 +40,7 @@ struct trace {
 trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips) {
     candidate_tree_enter_size = aspiration_tree_enter_size = enter;
     candidate_tree_leave_size = aspiration_tree_leave_size = leave;
+    candidate_tree_min_vars = 0;
     load_and_bind(text);
     // Smoothings often, so that some leave candidates without a positive
     // score for the next clean-up.
@@ -95,7 +96,7 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                 }()),
          3, 1, 6000, true},
         // The defaults, on a formula whose opening set is large.
-        {"3-SAT, 30000 variables, default sizes", uniform_formula(3, 30000, 126000, 5), 2048, 512, 4000, false},
+        {"3-SAT, 30000 variables, the candidate tree's default sizes", uniform_formula(3, 30000, 126000, 5), 256, 64, 4000, false},
     };
     for (const tree_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +116,9 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                     << treed.steps[i].flipped << " with the tree";
         }
     }
-    candidate_tree_enter_size = aspiration_tree_enter_size = 2048;
-    candidate_tree_leave_size = aspiration_tree_leave_size = 512;
+    candidate_tree_enter_size = 256;
+    candidate_tree_leave_size = 64;
+    candidate_tree_min_vars = 2048;
+    aspiration_tree_enter_size = 2048;
+    aspiration_tree_leave_size = 512;
 }
