@@ -3,33 +3,40 @@
 # it does not depend on the machine's load): BUILD_DIR/bench/fixed_steps runs
 # exactly STEPS steps of a formula and seed, and only its step loop is counted.
 #
-#   bench/instructions.sh [-f FILES] [-s SEED] [-c] [-l] [BUILD_DIR]
+#   bench/instructions.sh [-f FILES] [-s SEED] [-c] [-L CACHE] [-l] [BUILD_DIR]
 #
 #   -f FILES   files per sat09 set, spread over the sizes (default 3)
 #   -s SEED    solver seed (default 1)
 #   -c         also simulate the caches and print D1 and last-level misses per flip
+#   -L CACHE   the simulated last-level cache as SIZE,WAYS,LINE in bytes (default
+#              16777216,16,64: what one core of a shared machine gets; callgrind's
+#              own guess from the host can be far larger)
 #   -l         also a generated uniform 3-SAT formula of 1,000,000 variables at
 #              ratio 4.2 (100,000 steps from the start, while its candidate set
 #              is large)
+#   -n STEPS   steps on that formula instead (4000000 reaches its later phase)
 #   BUILD_DIR  a build with -DBRENNIK_BENCH=ON (default build/bench)
 #
 # Steps per file: 3-SAT 300,000, 5-SAT 200,000, 7-SAT 50,000.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-files=3 seed=1 cache=no large=no
-while getopts "f:s:clh" opt; do
+files=3 seed=1 cache=no large=no last_level=16777216,16,64 large_steps=100000
+while getopts "f:s:cL:ln:h" opt; do
     case $opt in
         f) files=$OPTARG ;;
         s) seed=$OPTARG ;;
         c) cache=yes ;;
+        L) last_level=$OPTARG ;;
         l) large=yes ;;
-        h) sed -n '2,16p' "$0"; exit 0 ;;
-        *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+        n) large_steps=$OPTARG ;;
+        h) sed -n '2,20p' "$0"; exit 0 ;;
+        *) sed -n '2,20p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 [[ $files =~ ^[1-9][0-9]*$ ]] || { echo "-f needs a positive count, not '$files'" >&2; exit 2; }
+[[ $large_steps =~ ^[1-9][0-9]*$ ]] || { echo "-n needs a positive count, not '$large_steps'" >&2; exit 2; }
 build=$(realpath "${1:-$root/build/bench}")
 driver=$build/bench/fixed_steps
 [[ -x $driver ]] || { echo "no $driver (configure with -DBRENNIK_BENCH=ON)" >&2; exit 2; }
@@ -42,7 +49,7 @@ trap 'rm -rf "$work"' EXIT
 
 extra=()
 "$driver" --client-requests && extra+=(--instr-atstart=no)
-[[ $cache == yes ]] && extra+=(--cache-sim=yes)
+[[ $cache == yes ]] && extra+=(--cache-sim=yes "--LL=$last_level")
 
 # Prints "Ir D1mr+D1mw LLmr+LLmw" of the step loop of one run.
 count() {
@@ -80,6 +87,6 @@ done
 if [[ $large == yes ]]; then
     f=$work/u3-1M.cnf
     "$build/brennik-gen" uniform 3 1000000 4200000 1 > "$f"
-    read -r a b c < <(count "$f" 100000)
-    report "3sat n1000000 m4200000" 1 100000 "$a" 100000 "$b" "$c"
+    read -r a b c < <(count "$f" "$large_steps")
+    report "3sat n1000000 m4200000" 1 "$large_steps" "$a" "$large_steps" "$b" "$c"
 fi
