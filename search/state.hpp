@@ -133,7 +133,8 @@ inline void push_goodvar_if_eligible(int32_t v) {
 
 // After every unsatisfied clause gained one unit of weight: each score grows
 // by the variable's entries in them (no break changes), and the variable may
-// join the candidates.
+// join the candidates by the rule above, written out so that all four loads
+// come before the three stores.
 inline void raise_unsat_var_scores() {
     const int32_t n = unsatvar_stack_fill_pointer;
     int32_t fill = goodvar_stack_fill_pointer;
