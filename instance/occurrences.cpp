@@ -39,15 +39,12 @@ bool build_variable_lists() {
         return false;
     }
     uint32_t* negatives = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (longest > 0 ? longest : 1)));
+    if (negatives == nullptr) return false;
     try {
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(occ_pool, total > 0 ? total : 1);
         allocate_array(clause_var_pool, total > 0 ? total : 1);
     } catch (const std::bad_alloc&) {
-        std::free(negatives);
-        return false;
-    }
-    if (negatives == nullptr) {
         std::free(negatives);
         return false;
     }

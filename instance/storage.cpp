@@ -77,7 +77,7 @@ bool store_var_blocks(int64_t total_entries, const uint8_t* listed) {
     }
     int64_t offset = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
-        if (var_lit_count[v] == 0 || listed[v] == 0) {
+        if (listed[v] == 0) {
             var_lit[v] = empty_var_list;
         } else {
             var_lit[v] = var_pool + offset;

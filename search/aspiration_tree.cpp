@@ -23,9 +23,9 @@ std::vector<int32_t> pending;
 std::vector<uint8_t> is_pending;
 
 // The set's fill pointer before the flip of a repeating variable, and how
-// far the flip can move it down.
+// far the flip can move it either way.
 int32_t fill_before = 0;
-int64_t most_removed = 0;
+int64_t most_moved = 0;
 
 inline bool member(int32_t x) { return unsat_app_count[x] > 0; }
 
@@ -104,7 +104,7 @@ int64_t entries_that_can_move(int32_t v) {
 void aspiration_tree_note_before_flip(int32_t v) {
     if (var_has_repeat[v] == 0) return;
     fill_before = unsatvar_stack_fill_pointer;
-    most_removed = entries_that_can_move(v);
+    most_moved = entries_that_can_move(v);
     if (member(v)) aspiration_tree_note(index_in_unsatvar_stack[v]);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) aspiration_tree_note(index_in_unsatvar_stack[*n]);
@@ -117,7 +117,7 @@ void aspiration_tree_note_after_flip(int32_t v) {
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) aspiration_tree_note(index_in_unsatvar_stack[*n]);
     if (var_has_repeat[v] == 0) return;
-    const int64_t lo = std::max<int64_t>(0, fill_before - most_removed);
-    const int64_t hi = fill_before + entries_that_can_move(v);
+    const int64_t lo = std::max<int64_t>(0, fill_before - most_moved);
+    const int64_t hi = fill_before + most_moved;
     for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(static_cast<int32_t>(p));
 }

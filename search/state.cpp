@@ -136,7 +136,7 @@ void init() {
     // by clause, so the clauses are read in order rather than per variable.
     for (int32_t v = 1; v <= num_vars; ++v) score[v] += unsat_app_count[v];
 
-    if (uses_long_clause_strategy(probtype)) {
+    if (masks) {
         for (int32_t c = 0; c < num_clauses; ++c) {
             const lit_entry* lits = clause_lit[c];
             if (sat_count[c] == 1) {
