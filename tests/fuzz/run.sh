@@ -28,5 +28,6 @@ if [ "$jobs" -gt 1 ]; then
   opts+=(-jobs="$jobs" -workers="$jobs")
 fi
 # Several jobs write their logs (fuzz-N.log) into the build folder.
+seeds=$PWD/tests/fuzz/corpus
 cd "$dir"
-exec ./fuzz_reader "${opts[@]}" corpus ../../tests/fuzz/corpus
+exec tests/fuzz/fuzz_reader "${opts[@]}" corpus "$seeds"
