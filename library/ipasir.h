@@ -1,5 +1,5 @@
 /* The incremental SAT solver interface of the SAT competitions (IPASIR),
- * which Brennik's libbrennik_ipasir provides over its own C interface. */
+ * which Brennik's libipasirbrennik provides over its own C interface. */
 #ifndef BRENNIK_IPASIR_H
 #define BRENNIK_IPASIR_H
 

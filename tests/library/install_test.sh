@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Installs a build into a scratch prefix, builds a project of its own over
-# the installed package (find_package(brennik)), and compares its runs with
-# the installed program's.
+# Installs a build into a scratch prefix and uses it as a host would:
+#  - a CMake project of its own over the installed package
+#    (find_package(brennik)), its runs compared with the installed program's;
+#  - the static archives export the interface's names only;
+#  - through pkg-config, C and C++ hosts (optimised and debug, and C++17
+#    with a static C++ runtime) link the shared library and each static
+#    archive, and give the program's model.
+# Exit status 77 (skipped) after the first two when pkg-config is missing.
 #
-#   install_test.sh BUILD_DIR CONSUMER_DIR FILE.cnf [C_FLAGS]
+#   install_test.sh BUILD_DIR CONSUMER_DIR FILE.cnf CC CXX [FLAGS]
 set -euo pipefail
-build=$1 consumer=$2 formula=$3 flags=${4:-}
+build=$1 consumer=$2 formula=$3 cc=$4 cxx=$5 flags=${6:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cmake -S "$consumer" -B "$scratch/build" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake -S "$consumer" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$scratch/build" >/dev/null
 
 # The model and the step line, as the program prints them.
-expected() { "$scratch/prefix/bin/brennik" "$formula" "$1" | grep -E '^(s |v |c solveSteps)' |
+expected() { "$prefix/bin/brennik" "$formula" "$1" | grep -E '^(s |v |c solveSteps)' |
   sed -e 's/^v //' -e 's/ steps (each try.*/ steps/' | tr '\n' ' ' | tr -s ' '; }
 for seed in 1 2 3; do
   want=$(expected $seed)
@@ -30,3 +36,48 @@ for seed in 1 2 3; do
 done
 "$scratch/build/solve_ipasir"
 echo "ok: installed package found; shared, static and IPASIR runs as the program's"
+
+libdir=$(dirname "$(find "$prefix" -name libbrennik.a)")
+for archive in libbrennik.a libipasirbrennik.a; do
+  others=$(nm -g --defined-only "$libdir/$archive" | awk 'NF == 3 && $3 !~ /^(brennik|ipasir)_/')
+  if [ -n "$others" ]; then
+    printf '%s defines names beside the interface:\n%s\n' "$archive" "$others"
+    exit 1
+  fi
+done
+echo "ok: the static archives define only brennik_* and ipasir_* names"
+
+command -v pkg-config >/dev/null || { echo "skipped: pkg-config is not installed (Debian: pkgconf)"; exit 77; }
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+cflags=$(pkg-config --cflags brennik)
+want=$(expected 1 | sed 's/ c solveSteps.*//')
+# link NAME COMPILER FLAGS... : builds NAME and compares its run with the program's.
+link() {
+  local name=$1 compiler=$2; shift 2
+  if ! "$compiler" "$@" -o "$scratch/$name" >"$scratch/$name.log" 2>&1; then
+    echo "$name does not link: $compiler $*"
+    head -n 20 "$scratch/$name.log"
+    exit 1
+  fi
+  local got
+  got=$("$scratch/$name" "$formula" 1 | tr '\n' ' ' | tr -s ' ' | sed 's/ c solveSteps.*//; s/ $//')
+  if [ "$got" != "${want% }" ]; then
+    echo "$name: '$got'"
+    echo "the program: '$want'"
+    exit 1
+  fi
+}
+read -ra static <<<"$(pkg-config --variable=static_libs brennik)"
+read -ra ipasir <<<"$(pkg-config --variable=ipasir_libs brennik)"
+read -ra shared <<<"$(pkg-config --libs brennik)"
+read -ra extra <<<"$flags"
+link c-shared "$cc" -O2 $cflags "$consumer/solve.c" "${shared[@]}" -Wl,-rpath,"$libdir" "${extra[@]}"
+link c-static "$cc" -O2 $cflags "$consumer/solve.c" "${static[@]}" "${extra[@]}"
+variants=("-O0 -g" "-O2" "-O0 -g -std=c++17 -static-libstdc++" "-O2 -std=c++17 -static-libstdc++")
+for variant in "${variants[@]}"; do
+  read -ra vflags <<<"$variant"
+  tag=$(echo "$variant" | tr -d ' =+' | tr -s '-' '-')
+  link "cxx-static$tag" "$cxx" "${vflags[@]}" $cflags "$consumer/solve.cpp" "${static[@]}" "${extra[@]}"
+  link "cxx-ipasir$tag" "$cxx" "${vflags[@]}" -DSOLVE_IPASIR "$consumer/solve.cpp" "${ipasir[@]}" "${extra[@]}"
+done
+echo "ok: through pkg-config, C and C++ hosts (${#variants[@]} ways) link the shared library and each static archive"

@@ -1,5 +1,5 @@
-/* An application written against IPASIR alone, linked with
- * libbrennik_ipasir and the static libbrennik: it enumerates models of a
+/* An application written against IPASIR alone, linked with the
+ * self-contained libipasirbrennik: it enumerates models of a
  * DIMACS file by adding a clause against each one found, checks each model
  * against the clauses itself, and tries assumptions, the terminate callback
  * and the calls an incomplete solver answers trivially.
