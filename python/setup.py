@@ -1,10 +1,12 @@
-"""Builds the package's native part: Brennik's C interface and the solver,
-compiled from the source tree this folder belongs to into one shared
-library that the package loads with ctypes. The tree is the folder above
-this one, or BRENNIK_SOURCE_DIR."""
-import glob
+"""Builds the package's native part: Brennik's C interface and the solver as
+one shared library, made by the project's own CMake build (its shared
+library target) from the source tree this folder belongs to, and loaded by
+the package with ctypes. The tree is the folder above this one, or
+BRENNIK_SOURCE_DIR. CMAKE_BUILD_PARALLEL_LEVEL sets the build's jobs."""
 import os
 import re
+import shutil
+import subprocess
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -17,29 +19,25 @@ if not os.path.isfile(os.path.join(root, "include", "brennik.h")):
 with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
     version = re.search(r"project\(brennik VERSION ([0-9.]+)", f.read()).group(1)
 
-# The solver is every source of its three layers, as CMake's brennik_solver.
-sources = [os.path.join(root, "library", "brennik_c.cpp")]
-for layer in ("instance", "search", "weighting"):
-    sources += sorted(glob.glob(os.path.join(root, layer, "*.cpp")))
 
+class cmake_build(build_ext):
+    """The library is CMake's; setuptools only puts it into the package."""
 
-
-class build_native(build_ext):
-    # The sources lie outside this folder, which the package's file lists
-    # must not name; the compiler gets them only here.
     def build_extension(self, ext):
-        ext.sources = sources
-        super().build_extension(ext)
+        if shutil.which("cmake") is None:
+            raise SystemExit("brennik: building the package needs CMake (Debian: cmake)")
+        build = os.path.join(os.path.abspath(self.build_temp), "cmake")
+        jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else ["-j", str(os.cpu_count() or 1)]
+        subprocess.run(["cmake", "-S", root, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBRENNIK_TESTS=OFF"],
+                       check=True)
+        subprocess.run(["cmake", "--build", build, "--target", "brennik_shared", *jobs], check=True)
+        library = os.path.join(build, "libbrennik.so")
+        if not os.path.exists(library):
+            raise SystemExit(f"brennik: the CMake build left no libbrennik.so in {build}")
+        target = self.get_ext_fullpath(ext.name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(os.path.realpath(library), target)
 
 
-native = Extension(
-    "brennik._libbrennik",
-    sources=[],
-    include_dirs=[root, os.path.join(root, "include")],
-    define_macros=[("BRENNIK_VERSION", f'"{version}"'), ("NDEBUG", None)],
-    extra_compile_args=["-std=c++20", "-O3", "-fvisibility=hidden", "-fvisibility-inlines-hidden", "-g0"],
-    libraries=["z", "bz2", "lzma"],
-    language="c++",
-)
-
-setup(version=version, ext_modules=[native], cmdclass={"build_ext": build_native})
+setup(version=version, ext_modules=[Extension("brennik._libbrennik", sources=[])],
+      cmdclass={"build_ext": cmake_build})
