@@ -66,7 +66,10 @@ eventually() { # seconds, command...
 mkdir -p munge state spool
 dd if=/dev/urandom of=munge/key bs=1024 count=1 2>/dev/null
 chmod 400 munge/key
-munged --foreground --force --socket="$tmp/munge/socket" --key-file="$tmp/munge/key" \
+# The daemons run in a session of their own, so that a signal to this test's
+# process group (tests/run.sh stopped) leaves them to stop_cluster, which
+# cancels the jobs first.
+setsid munged --foreground --force --socket="$tmp/munge/socket" --key-file="$tmp/munge/key" \
   --pid-file="$tmp/munge/pid" --seed-file="$tmp/munge/seed" --log-file="$tmp/munge/log" \
   >munge/out 2>&1 &
 daemons+=($!)
@@ -108,9 +111,9 @@ NodeName=node1 NodeHostname=$host NodeAddr=127.0.0.1 CPUs=4 RealMemory=4000 Stat
 PartitionName=main Nodes=node1 Default=YES MaxTime=INFINITE State=UP
 EOF
 export SLURM_CONF=$tmp/slurm.conf
-slurmctld -D -f "$SLURM_CONF" >slurmctld.out 2>&1 &
+setsid slurmctld -D -f "$SLURM_CONF" >slurmctld.out 2>&1 &
 daemons+=($!)
-slurmd -D -N node1 -f "$SLURM_CONF" >slurmd.out 2>&1 &
+setsid slurmd -D -N node1 -f "$SLURM_CONF" >slurmd.out 2>&1 &
 daemons+=($!)
 idle() { [ "$(sinfo -h -n node1 -o %T 2>/dev/null)" = idle ]; }
 if ! eventually 60 idle; then
