@@ -71,13 +71,18 @@ read -ra static <<<"$(pkg-config --variable=static_libs brennik)"
 read -ra ipasir <<<"$(pkg-config --variable=ipasir_libs brennik)"
 read -ra shared <<<"$(pkg-config --libs brennik)"
 read -ra extra <<<"$flags"
+# A C++ host's driver links its own runtime: without -lstdc++, so that
+# -static-libstdc++ takes libstdc++.a's std::string, as such a host does.
+without_libstdcxx() { local word; for word in "$@"; do [ "$word" = -lstdc++ ] || printf '%s\n' "$word"; done; }
+mapfile -t cxx_static < <(without_libstdcxx "${static[@]}")
+mapfile -t cxx_ipasir < <(without_libstdcxx "${ipasir[@]}")
 link c-shared "$cc" -O2 $cflags "$consumer/solve.c" "${shared[@]}" -Wl,-rpath,"$libdir" "${extra[@]}"
 link c-static "$cc" -O2 $cflags "$consumer/solve.c" "${static[@]}" "${extra[@]}"
 variants=("-O0 -g" "-O2" "-O0 -g -std=c++17 -static-libstdc++" "-O2 -std=c++17 -static-libstdc++")
 for variant in "${variants[@]}"; do
   read -ra vflags <<<"$variant"
   tag=$(echo "$variant" | tr -d ' =+' | tr -s '-' '-')
-  link "cxx-static$tag" "$cxx" "${vflags[@]}" $cflags "$consumer/solve.cpp" "${static[@]}" "${extra[@]}"
-  link "cxx-ipasir$tag" "$cxx" "${vflags[@]}" -DSOLVE_IPASIR "$consumer/solve.cpp" "${ipasir[@]}" "${extra[@]}"
+  link "cxx-static$tag" "$cxx" "${vflags[@]}" $cflags "$consumer/solve.cpp" "${cxx_static[@]}" "${extra[@]}"
+  link "cxx-ipasir$tag" "$cxx" "${vflags[@]}" -DSOLVE_IPASIR "$consumer/solve.cpp" "${cxx_ipasir[@]}" "${extra[@]}"
 done
 echo "ok: through pkg-config, C and C++ hosts (${#variants[@]} ways) link the shared library and each static archive"
