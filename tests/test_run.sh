@@ -70,7 +70,14 @@ done
 grep -q passes <<<"$(sed -n '/^== skipped/,$p' <<<"$out")" && fail "a test that passed is listed as skipped"
 
 # Any of the processes alive (a zombie is not).
-alive() { ps -o stat= -p "$(IFS=,; echo "$*")" 2>/dev/null | grep -qv '^Z'; }
+alive() {
+  local p state
+  for p in "$@"; do
+    state=$(sed 's/.*) //' "/proc/$p/stat" 2>/dev/null) || continue
+    [ "${state%% *}" = Z ] || return 0
+  done
+  return 1
+}
 for signal in TERM INT; do
   rm -f "$tree/pids" "$tree/cleaned"
   # Started by a script, run.sh would begin with SIGINT ignored; python
