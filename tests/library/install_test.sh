@@ -38,7 +38,7 @@ done
 echo "ok: installed package found; shared, static and IPASIR runs as the program's"
 
 libdir=$(dirname "$(find "$prefix" -name libbrennik.a)")
-for archive in libbrennik.a libipasirbrennik.a; do
+for archive in libbrennik.a libipasirbrennik.a libbrennik_ipasir.a; do
   others=$(nm -g --defined-only "$libdir/$archive" | awk 'NF == 3 && $3 !~ /^(brennik|ipasir)_/')
   if [ -n "$others" ]; then
     printf '%s defines names beside the interface:\n%s\n' "$archive" "$others"
@@ -85,4 +85,7 @@ for variant in "${variants[@]}"; do
   link "cxx-static$tag" "$cxx" "${vflags[@]}" $cflags "$consumer/solve.cpp" "${cxx_static[@]}" "${extra[@]}"
   link "cxx-ipasir$tag" "$cxx" "${vflags[@]}" -DSOLVE_IPASIR "$consumer/solve.cpp" "${cxx_ipasir[@]}" "${extra[@]}"
 done
+# The link line of the archive's earlier name still holds.
+link cxx-ipasir-old-name "$cxx" -O2 -DSOLVE_IPASIR "$consumer/solve.cpp" -L"$libdir" -lbrennik_ipasir -l:libbrennik.a \
+  -lz -lbz2 -llzma -lm "${extra[@]}"
 echo "ok: through pkg-config, C and C++ hosts (${#variants[@]} ways) link the shared library and each static archive"
