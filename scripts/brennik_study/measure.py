@@ -213,6 +213,8 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
     watch = pid = group = None
     reaped = False
     try:
+        # From before the launch, as the CPU time counts the fork.
+        begin = time.monotonic()
         try:
             pid, group, go = start(argv, home, limits, out_w)
         finally:
@@ -227,7 +229,6 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
                 cg.remove()
                 cg = None
                 running = (pid, group, None)
-        begin = time.monotonic()
         if go is not None:
             os.write(go, b"go\n")
             os.close(go)
