@@ -70,6 +70,8 @@ class Runs:
         self.out = None
         if os.path.isdir(path):
             fail("%s is a folder, not a file of runs" % printable(path))
+        if os.path.exists(path) and not os.path.isfile(path):
+            fail("%s is not a regular file, not a file of runs" % printable(path))
         try:
             with open(path, "rb") as f:
                 data = f.read()
