@@ -53,10 +53,11 @@ from .plan import fill
 
 HOST = socket.gethostname()
 TICK = os.sysconf("SC_CLK_TCK")
-# $1 is the pipe for the solver's pid, $2 the one it waits on for a line
-# before it starts.
-LAUNCH = ('p=$1 g=$2; shift 2; ( eval "exec $p>&-"; read -r go <&$g || exit 1; eval "exec $g<&-"; '
-          'exec "$@" </dev/null ) & echo $! >&$p')
+# $1 is the file for the solver's pid; the solver waits for a line on the
+# shell's standard input before it starts (the shell's fd 3: an
+# asynchronous list's own standard input is /dev/null).
+LAUNCH = ('f=$1; shift; exec 3<&0; ( read -r go <&3 || exit 1; exec 3<&-; exec "$@" </dev/null ) & '
+          'echo $! >"$f"')
 # Read at most this much output in one go, so that the limits are still
 # looked at while a solver prints without pause.
 CHUNK, CHUNKS = 1 << 16, 64
@@ -139,21 +140,22 @@ def start(argv, cwd, limits, out):
     process group and a pipe to write a line to for it to go on (None when
     it is already under way)."""
     if subreaper():
-        pid_r, pid_w = os.pipe()
+        where = os.path.join(os.path.dirname(cwd), "pid")
         go_r, go_w = os.pipe()
         try:
-            sh = subprocess.Popen(["/bin/sh", "-c", LAUNCH, "launch", str(pid_w), str(go_r)] + argv,
-                                  cwd=cwd, stdin=subprocess.DEVNULL, stdout=out, pass_fds=(pid_w, go_r),
-                                  preexec_fn=limits, start_new_session=True)
+            sh = subprocess.Popen(["/bin/sh", "-c", LAUNCH, "launch", where] + argv, cwd=cwd,
+                                  stdin=go_r, stdout=out, preexec_fn=limits, start_new_session=True)
         except BaseException:
-            for fd in (pid_r, pid_w, go_r, go_w):
-                os.close(fd)
+            os.close(go_w)
             raise
-        os.close(go_r)
-        os.close(pid_w)
-        with os.fdopen(pid_r, "rb") as f:
-            said = f.read()
+        finally:
+            os.close(go_r)
         sh.wait()
+        try:
+            with open(where) as f:
+                said = f.read()
+        except OSError:
+            said = ""
         if not said.strip().isdigit():
             os.close(go_w)
             kill_group(sh.pid, signal.SIGKILL)
@@ -209,6 +211,8 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
     cg = cgroup.make() if method != "wait4" else None
     output = Output()
     home = tempfile.mkdtemp(prefix="brennik-run.")
+    cwd = os.path.join(home, "cwd")
+    os.mkdir(cwd)
     out_r, out_w = os.pipe()
     watch = pid = group = None
     reaped = False
@@ -216,7 +220,7 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
         # From before the launch, as the CPU time counts the fork.
         begin = time.monotonic()
         try:
-            pid, group, go = start(argv, home, limits, out_w)
+            pid, group, go = start(argv, cwd, limits, out_w)
         finally:
             os.close(out_w)
         running = (pid, group, cg)
