@@ -17,8 +17,14 @@ from .runs import NAMES, Runs
 PACKAGE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        # One line, as every other error of the tool.
+        self.exit(2, "%s: %s (see --help)\n" % (self.prog, message))
+
+
 def parse_args(argv):
-    p = argparse.ArgumentParser(
+    p = Parser(
         prog=ME,
         description="Run brennik (and other solvers) over formulas times seeds on GNU "
                     "parallel or a Slurm cluster, write one CSV row per run, "
@@ -246,8 +252,14 @@ def steps(args, script_dir):
     wanted = {(w[0], w[3], w[4]) for w in planned()[0]}
     chosen = [r for r in runs.rows if key(r) in wanted]
     if chosen:
-        summarise(chosen, args.time_limit)
-        plot(chosen, args.time_limit, out, args.by, args.cactus)
+        try:
+            summarise(chosen, args.time_limit)
+        except OSError as e:
+            fail("cannot write the summary: %s" % e.strerror)
+        try:
+            plot(chosen, args.time_limit, out, args.by, args.cactus)
+        except OSError as e:
+            fail("cannot write the plots in %s: %s" % (printable(out), e.strerror))
     if lost:
         fail("%d runs have no row yet; run the same command again to make them" % lost, 1)
 

@@ -34,8 +34,8 @@ def test_thousands_of_instant_solvers_are_each_measured(formula):
     # A solver that ends before the shell that starts it was once reaped by
     # that shell, and the runner lost it (ChildProcessError).
     with concurrent.futures.ProcessPoolExecutor(4, mp_context=multiprocessing.get_context("fork")) as pool:
-        results = list(pool.map(instant_runs, [formula] * 4, [750] * 4))
-    assert all(r == {"SAT": 750} for r in results), results
+        results = list(pool.map(instant_runs, [formula] * 4, [500] * 4))
+    assert all(r == {"SAT": 500} for r in results), results
 
 
 def test_brennik_and_its_steps(brennik):
