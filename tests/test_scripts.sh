@@ -137,6 +137,30 @@ seed=$(sed -n '1s/^c portfolio: seed \([0-9]*\) ended the race (brennik missing.
 [ -n "$seed" ] && "$brennik" missing.cnf "$seed" | cmp -s - <(tail -n +2 out) ||
   fail "portfolio on a missing file: $(cat out)"
 
+# A name with line breaks is escaped in our lines as the solver escapes it:
+# it forges no status line.
+forged=$'forged\ns UNSATISFIABLE\n.cnf'
+cp planted.cnf "$forged"
+BRENNIK=$brennik "$portfolio" "$forged" -j 2 --seeds 1..50 >out; st=$?
+[ $st = 0 ] && [ "$(grep -c '^s ' out)" = 1 ] && grep -qx 's SATISFIABLE' out &&
+  head -1 out | grep -qE '^c portfolio: seed [0-9]+ won \(brennik forged\\ns UNSATISFIABLE\\n\.cnf [0-9]+ reproduces this run\)$' ||
+  fail "portfolio on a name with line breaks: status $st, $(head -3 out)"
+
+# A solver that dies by a signal ends the race as an error naming it, on a
+# finite and on an endless range of seeds.
+cat >crasher <<'EOF'
+#!/bin/sh
+echo "c this is Brennik"
+kill -SEGV $$
+EOF
+chmod +x crasher
+for seeds in 1..6 1..2147483647; do
+  BRENNIK=$tmp/crasher timeout 60 "$portfolio" planted.cnf -j 2 --seeds $seeds >out 2>err; st=$?
+  [ $st = 139 ] && [ ! -s out ] && [ "$(wc -l <err)" = 1 ] &&
+    grep -qE "^brennik-portfolio: the solver $tmp/crasher died by signal 11 \(SIGSEGV\) on seed [0-9]+ \(brennik planted.cnf [0-9]+ repeats it\)$" err ||
+    fail "portfolio with a crashing solver, seeds $seeds: status $st, $(cat out err)"
+done
+
 # Losers are stopped and leave no trace: seeds 1 and 2 give up, 3 wins, the
 # rest would run for a minute.
 rm -f calls overslept
