@@ -4,6 +4,7 @@ line and a non-zero status, and a resume loses nothing."""
 import csv
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -114,3 +115,18 @@ def test_a_full_disk_is_one_line_and_the_resume_loses_nothing(small_disk, sat):
     got = experiment(sat, "-s", "1..150", "-t", "5", "-o", small_disk, "-j", "4")
     assert got.returncode == 0 and "150 runs, %d already done" % len(made) in got.stderr, got.stderr
     assert sorted(int(r["seed"]) for r in rows(small_disk)) == list(range(1, 151))
+
+
+def test_the_installed_command_finds_its_package_and_its_solver(tmp_path, brennik):
+    build = os.path.dirname(brennik)
+    if not os.path.exists(os.path.join(build, "cmake_install.cmake")) or not shutil.which("cmake"):
+        pytest.skip("the solver is not in a CMake build folder to install from")
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", build, "--prefix", str(prefix)], check=True, capture_output=True)
+    env = dict(os.environ)
+    env.pop("BRENNIK", None)
+    got = subprocess.run([sys.executable, str(prefix / "bin" / "brennik-experiment"),
+                          os.path.join(EXAMPLES, "3sat-v50.cnf"), "-s", "1..2", "-t", "5",
+                          "-o", str(tmp_path / "out")], capture_output=True, text=True, env=env)
+    assert got.returncode == 0, got.stderr
+    assert [r["status"] for r in rows(str(tmp_path / "out"))] == ["SAT", "SAT"]
