@@ -242,8 +242,8 @@ def plot(rows, limit, directory, by, cactus_x):
         low = min([lengths[k][0] for k in measured if lengths[k]] + [1]) / 1.5
         high = max([lengths[k][-1] for k in measured if lengths[k]] + [10])
         scale, span = axis_range(max(low, 1), high)
-        fig, ax = figure("Run-length distribution (%d runs, limit %g s; dotted: exponential "
-                         "distribution of the same median)" %
+        fig, ax = figure("Run-length distribution (%d runs, limit %g s)\ndotted: the exponential "
+                         "distribution of the same median" %
                          (sum(totals[k] for k in measured), limit))
         for k in measured:
             s, total = lengths[k], totals[k]
