@@ -3,12 +3,13 @@ time from cpu.stat, peak memory from memory.peak, the memory limit by
 memory.max, and the end of everything the run started by cgroup.kill, with
 no polling gap and no escape by a double fork.
 
-The run's cgroup is made beside or below the runner's own: in $BRENNIK_CGROUP
-if set, else in the runner's cgroup, else in its parent (a Slurm step puts
-its task in .../user/task_0 and delegates .../user). A place serves when the
-memory controller is on in its cgroup.subtree_control (or can be switched
-on) and a cgroup made there has every file this needs; else the run is
-measured by wait4 (measure's fallback).
+The run's cgroup is made in $BRENNIK_CGROUP if set (the memory controller is
+switched on there if need be); else beside the runner, in its own cgroup or
+in that one's parent (a Slurm step puts its task in .../user/task_0, with
+.../user delegated), where the memory controller is on already. Nothing is
+ever made in, or switched on in, a systemd slice, which no one delegates. A
+place serves when a cgroup made there has every file this needs; else the
+run is measured by wait4 (measure's fallback).
 """
 
 import os
@@ -40,7 +41,7 @@ def own_path(root="/"):
             continue
         base, point = fields[3], fields[4]
         if path == base or path.startswith(base.rstrip("/") + "/"):
-            return os.path.join(point, os.path.relpath(path, base))
+            return os.path.normpath(os.path.join(point, os.path.relpath(path, base)))
     return None
 
 
@@ -52,11 +53,12 @@ def _controllers(folder, name):
         return []
 
 
-def usable(place):
-    """Whether run cgroups made in place get the memory controller."""
+def usable(place, switch=False):
+    """Whether run cgroups made in place get the memory controller; switch
+    it on if asked."""
     if "memory" in _controllers(place, "cgroup.subtree_control"):
         return True
-    if "memory" not in _controllers(place, "cgroup.controllers"):
+    if not switch or "memory" not in _controllers(place, "cgroup.controllers"):
         return False
     try:
         # Refused while place holds processes of its own.
@@ -68,12 +70,14 @@ def usable(place):
 
 
 def places():
+    """Where to make the run's cgroup, each with whether the controller may
+    be switched on there."""
     if os.environ.get("BRENNIK_CGROUP"):
-        return [os.environ["BRENNIK_CGROUP"]]
+        return [(os.environ["BRENNIK_CGROUP"], True)]
     own = own_path()
     if own is None:
         return []
-    return [own, os.path.dirname(own)]
+    return [(p, False) for p in (own, os.path.dirname(own)) if not p.endswith(".slice")]
 
 
 class Run:
@@ -146,8 +150,8 @@ _serial = 0
 def make():
     """A cgroup for the next run, or None where none can be had."""
     global _serial
-    for place in places():
-        if not os.path.isdir(place) or not usable(place):
+    for place, switch in places():
+        if not os.path.isdir(place) or not usable(place, switch):
             continue
         _serial += 1
         path = os.path.join(place, "brennik-run.%s.%d.%d" % (socket.gethostname(), os.getpid(), _serial))

@@ -117,9 +117,24 @@ def test_a_cgroup_is_read_and_written_as_the_kernel_has_it(tmp_path):
     assert not quiet.oom_killed()
 
 
-def test_where_a_runs_cgroup_can_be_made(tmp_path):
+def test_where_a_runs_cgroup_can_be_made(tmp_path, monkeypatch):
     assert cgroup.usable(str(fake_cgroup(tmp_path / "on", **{"cgroup.subtree_control": "memory\n"})))
-    assert not cgroup.usable(str(fake_cgroup(tmp_path / "none", **{"cgroup.controllers": "cpu\n"})))
+    assert not cgroup.usable(str(fake_cgroup(tmp_path / "none", **{"cgroup.controllers": "cpu\n"})), True)
+    # Switched on only where the user named the place.
+    off = fake_cgroup(tmp_path / "off")
+    assert not cgroup.usable(str(off)) and (off / "cgroup.subtree_control").read_text() == ""
+    cgroup.usable(str(off), True)
+    assert (off / "cgroup.subtree_control").read_text() == "+memory"
+    monkeypatch.setattr(cgroup, "own_path", lambda: "/sys/fs/cgroup/user.slice/user-0.slice/session-1.scope")
+    assert cgroup.places() == [("/sys/fs/cgroup/user.slice/user-0.slice/session-1.scope", False)]
+    monkeypatch.setattr(cgroup, "own_path", lambda: "/sys/fs/cgroup/system.slice/slurmstepd.scope/"
+                                                    "job_7/step_batch/user/task_0")
+    assert [p for p, _ in cgroup.places()] == ["/sys/fs/cgroup/system.slice/slurmstepd.scope/job_7/"
+                                                "step_batch/user/task_0",
+                                                "/sys/fs/cgroup/system.slice/slurmstepd.scope/job_7/"
+                                                "step_batch/user"]
+    monkeypatch.setenv("BRENNIK_CGROUP", "/sys/fs/cgroup/mine")
+    assert cgroup.places() == [("/sys/fs/cgroup/mine", True)]
 
 
 @pytest.mark.parametrize("mounts, own, expected", [
