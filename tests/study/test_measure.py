@@ -59,12 +59,15 @@ def test_a_solver_printing_200_mb_is_streamed(formula):
     assert use.ru_maxrss < 60 << 10, use.ru_maxrss
 
 
-def test_a_peak_over_the_limit_between_two_looks_is_memout(formula):
-    # 300 MiB touched, then exec: the process is small again, but its peak stays.
+def test_a_peak_over_the_limit_between_two_looks_is_memout(formula, monkeypatch):
+    # 300 MiB touched, then exec: the process is small again, but its peak
+    # stays. The looks while it runs see nothing, as when it grows and
+    # shrinks between two of them: only the check of the peak is left.
+    monkeypatch.setattr(measure, "rss_of", lambda pid: 0)
     command = (PYTHON + " -c 'import os; b = bytearray(300 << 20); b[::4096] = b\"x\" * len(b[::4096]); "
                "os.execv(\"/bin/sh\", [\"sh\", \"-c\", \"echo s SATISFIABLE\"])'; : {formula}")
     got = measure.measure("command", command, formula, "1", 10, 100, method="wait4")
-    assert got[0] == "MEMOUT" and got[6] == "wait4", got
+    assert got[0] == "MEMOUT" and got[6] == "wait4" and int(got[5]) > 300 << 10, got
 
 
 def test_a_spinning_solver_is_stopped_past_its_limit(formula):
