@@ -185,7 +185,7 @@ mkdir -p sets/gen sets/slow
 echo "p cnf 1 1" >sets/slow/hang.cnf; echo "1 0" >>sets/slow/hang.cnf
 rm -f calls
 run_exp() { BRENNIK=$tmp/stub "$experiment" "$root/examples/3sat-v50.cnf" "$root/examples/mixed-v60.cnf" \
-          sets/gen sets/slow/hang.cnf -s 1..2 -t 2 -o results --sshlogin : -j 4 "$@"; }
+          sets/gen sets/slow/hang.cnf -s 1..2 -t 1 -o results --sshlogin : -j 4 "$@"; }
 run_exp >summary 2>progress; st=$?
 [ $st = 0 ] || { fail "experiment: status $st"; cat progress; }
 [ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task,measured" ] ||
@@ -205,7 +205,7 @@ for r in rows:
     if "hang" in r["formula"]:
         assert r["status"] == "TIMEOUT" and r["tries"] == r["steps"] == "", r
         # Over the CPU limit, or starved of CPU past the wall-clock backstop.
-        assert float(r["cpu_seconds"]) >= 2 or float(r["wall_seconds"]) >= 2 * 2 + 10, r
+        assert float(r["cpu_seconds"]) >= 1 or float(r["wall_seconds"]) >= 2 * 1 + 10, r
         continue
     assert r["status"] == "SAT", r
     if r["seed"] != "1":
@@ -215,7 +215,7 @@ for r in rows:
     line = "c solveSteps = %s tries + %s steps" % (r["tries"], r["steps"])
     assert line in out, (r, out)
 EOF
-grep -Eq '^sets/slow +brennik +2 +0 +- +- +- +- +4\.0000 +0$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
+grep -Eq '^sets/slow +brennik +2 +0 +- +- +- +- +2\.0000 +0$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
 grep -Eq '^sets/gen +brennik +4 +4 ' summary || fail "experiment: gen set: $(cat summary)"
 grep -Eq "^$root/examples +brennik +4 +4 " summary || fail "experiment: examples set: $(cat summary)"
 # The summary's steps; what the plots show is tested in tests/study.
@@ -243,7 +243,7 @@ grep 'hang' before.csv >>results/runs.csv
 run_exp >/dev/null 2>progress; st=$?
 [ $st = 0 ] && [ "$(wc -l <calls)" = 1 ] || fail "experiment after a lost row: status $st, $(wc -l <calls) runs"
 [ "$(wc -l <results/runs.csv)" = 11 ] || fail "experiment after a lost row: $(wc -l <results/runs.csv) lines"
-run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was accepted"
+run_exp -t 2 >/dev/null 2>err && fail "experiment with another time limit was accepted"
 
 # A folder stands for every formula name the solver reads. Peak memory and
 # CPU time are the solver's, as it measures them itself, not those of the

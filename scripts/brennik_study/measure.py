@@ -100,10 +100,16 @@ def rss_of(pid):
 
 
 def cpu_of(pid):
+    """CPU seconds of the process, what it waited for, and what it runs
+    still (a script's spinning child has not been waited for yet)."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
-        return sum(int(x) for x in fields[11:15]) / TICK
+        total = sum(int(x) for x in fields[11:15]) / TICK
+        for t in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, t)) as f:
+                total += sum(cpu_of(int(c)) or 0 for c in f.read().split())
+        return total
     except (OSError, ValueError, IndexError):
         return None
 
@@ -241,7 +247,7 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
             watch = os.pidfd_open(pid)
         except (AttributeError, OSError):
             pass
-        reading, stopped, memout, looked = True, False, False, 0.0
+        reading, stopped, memout, looked, seen = True, False, False, 0.0, 0.0
         while True:
             got, code, use = os.wait4(pid, os.WNOHANG)
             if got:
@@ -257,6 +263,7 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
                 continue
             looked, spent = now, now - begin
             cpu = cg.cpu() if cg is not None else cpu_of(pid)
+            seen = max(seen, cpu or 0)
             if (cpu is None and spent > limit + 1) or (cpu is not None and cpu > limit + 1) \
                     or spent > 2 * limit + 10:
                 code, use = end(*running)
@@ -274,7 +281,9 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
             memout = memout or cg.oom_killed()
             cg.kill()
         else:
-            cpu, peak = use.ru_utime + use.ru_stime, use.ru_maxrss
+            # A child killed with the solver was never waited for: its
+            # CPU time is known only from the last look.
+            cpu, peak = max(use.ru_utime + use.ru_stime, seen), use.ru_maxrss
         # Whatever the solver left behind goes with it.
         kill_group(group, signal.SIGKILL)
         try:

@@ -196,3 +196,11 @@ def test_a_run_with_a_cgroup_takes_the_cgroups_numbers(formula, tmp_path, monkey
     assert int((folder / "cgroup.procs").read_text()) > 0 and removed
     (folder / "memory.events").write_text("oom 1\noom_kill 1\n")
     assert measure.measure("command", "echo 's SATISFIABLE'; : {formula}", formula, "1", 10, 100)[0] == "MEMOUT"
+
+
+def test_a_script_spinning_in_its_child_is_stopped_at_the_limit(formula):
+    # The CPU of a child not yet waited for counts too: stopped a second
+    # past the limit, not by RLIMIT_CPU's later backstop.
+    got = measure.measure("command", "sh -c 'while :; do :; done'; : {formula}", formula, "1", 0.5, 0,
+                          method="wait4")
+    assert got[0] == "TIMEOUT" and 1.5 <= float(got[3]) < 2.4, got
