@@ -2,16 +2,25 @@
 # The portfolio and experiment scripts, run for real on GNU parallel with the
 # ':' login (this machine).
 #
+# The pure parts of the experiment tool have their own tests (tests/study).
+#
 # usage: test_scripts.sh BRENNIK CNFCHECK GEN
-# Exit status 77 (skipped) when GNU parallel, gnuplot or python3 is missing.
+# Exit status 77 (skipped) when GNU parallel, python3 or its matplotlib is
+# missing.
 set -u
 
 [ $# -eq 3 ] || { echo "usage: $0 BRENNIK CNFCHECK GEN" >&2; exit 2; }
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 brennik=$(abs "$1") cnfcheck=$(abs "$2") gen=$(abs "$3")
-for tool in python3 gnuplot; do
-  command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+# The first python3 that has matplotlib (Debian's may not come first on PATH).
+python=''
+for candidate in python3 /usr/bin/python3; do
+  if command -v $candidate >/dev/null && $candidate -c 'import matplotlib' 2>/dev/null; then
+    python=$(command -v $candidate)
+    break
+  fi
 done
+[ -n "$python" ] || { echo "skipped: no python3 with matplotlib (Debian package python3-matplotlib)"; exit 77; }
 parallel --version 2>/dev/null | grep -q 'GNU parallel' ||
   { echo "skipped: GNU parallel is not installed (Debian package 'parallel')"; exit 77; }
 
@@ -21,6 +30,9 @@ experiment=$root/scripts/brennik-experiment
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/brennik-scripts.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 2
+# The scripts' python3 is that one.
+mkdir bin && ln -s "$python" bin/python3
+export PATH=$tmp/bin:$PATH
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -125,6 +137,30 @@ seed=$(sed -n '1s/^c portfolio: seed \([0-9]*\) ended the race (brennik missing.
 [ -n "$seed" ] && "$brennik" missing.cnf "$seed" | cmp -s - <(tail -n +2 out) ||
   fail "portfolio on a missing file: $(cat out)"
 
+# A name with line breaks is escaped in our lines as the solver escapes it:
+# it forges no status line.
+forged=$'forged\ns UNSATISFIABLE\n.cnf'
+cp planted.cnf "$forged"
+BRENNIK=$brennik "$portfolio" "$forged" -j 2 --seeds 1..50 >out; st=$?
+[ $st = 0 ] && [ "$(grep -c '^s ' out)" = 1 ] && grep -qx 's SATISFIABLE' out &&
+  head -1 out | grep -qE '^c portfolio: seed [0-9]+ won \(brennik forged\\ns UNSATISFIABLE\\n\.cnf [0-9]+ reproduces this run\)$' ||
+  fail "portfolio on a name with line breaks: status $st, $(head -3 out)"
+
+# A solver that dies by a signal ends the race as an error naming it, on a
+# finite and on an endless range of seeds.
+cat >crasher <<'EOF'
+#!/bin/sh
+echo "c this is Brennik"
+kill -SEGV $$
+EOF
+chmod +x crasher
+for seeds in 1..6 1..2147483647; do
+  BRENNIK=$tmp/crasher timeout 60 "$portfolio" planted.cnf -j 2 --seeds $seeds >out 2>err; st=$?
+  [ $st = 139 ] && [ ! -s out ] && [ "$(wc -l <err)" = 1 ] &&
+    grep -qE "^brennik-portfolio: the solver $tmp/crasher died by signal 11 \(SIGSEGV\) on seed [0-9]+ \(brennik planted.cnf [0-9]+ repeats it\)$" err ||
+    fail "portfolio with a crashing solver, seeds $seeds: status $st, $(cat out err)"
+done
+
 # Losers are stopped and leave no trace: seeds 1 and 2 give up, 3 wins, the
 # rest would run for a minute.
 rm -f calls overslept
@@ -149,10 +185,10 @@ mkdir -p sets/gen sets/slow
 echo "p cnf 1 1" >sets/slow/hang.cnf; echo "1 0" >>sets/slow/hang.cnf
 rm -f calls
 run_exp() { BRENNIK=$tmp/stub "$experiment" "$root/examples/3sat-v50.cnf" "$root/examples/mixed-v60.cnf" \
-          sets/gen sets/slow/hang.cnf -s 1..2 -t 2 -o results --sshlogin : -j 4 "$@"; }
+          sets/gen sets/slow/hang.cnf -s 1..2 -t 1 -o results --sshlogin : -j 4 "$@"; }
 run_exp >summary 2>progress; st=$?
 [ $st = 0 ] || { fail "experiment: status $st"; cat progress; }
-[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task" ] ||
+[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task,measured" ] ||
   fail "experiment: header $(head -1 results/runs.csv)"
 [ "$(wc -l <calls)" = 10 ] || fail "experiment: $(wc -l <calls) runs, not 10"
 python3 - "$brennik" results/runs.csv <<'EOF' || fail "experiment: rows"
@@ -165,10 +201,11 @@ for r in rows:
     assert float(r["cpu_seconds"]) >= 0 and float(r["wall_seconds"]) > 0, r
     assert int(r["max_rss_kib"]) > 0, r
     assert r["solver"] == "brennik" and r["host"] and r["slurm_job"] == r["slurm_task"] == "", r
+    assert r["measured"] in ("cgroup", "wait4"), r
     if "hang" in r["formula"]:
         assert r["status"] == "TIMEOUT" and r["tries"] == r["steps"] == "", r
         # Over the CPU limit, or starved of CPU past the wall-clock backstop.
-        assert float(r["cpu_seconds"]) >= 2 or float(r["wall_seconds"]) >= 2 * 2 + 10, r
+        assert float(r["cpu_seconds"]) >= 1 or float(r["wall_seconds"]) >= 2 * 1 + 10, r
         continue
     assert r["status"] == "SAT", r
     if r["seed"] != "1":
@@ -178,25 +215,16 @@ for r in rows:
     line = "c solveSteps = %s tries + %s steps" % (r["tries"], r["steps"])
     assert line in out, (r, out)
 EOF
-grep -Eq '^sets/slow +brennik +2 +0 +- +- +- +- +4\.0000$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
+grep -Eq '^sets/slow +brennik +2 +0 +- +- +- +- +2\.0000 +0$' summary || fail "experiment: PAR-2 of the slow set: $(cat summary)"
 grep -Eq '^sets/gen +brennik +4 +4 ' summary || fail "experiment: gen set: $(cat summary)"
 grep -Eq "^$root/examples +brennik +4 +4 " summary || fail "experiment: examples set: $(cat summary)"
-# The summary's steps, the run-length plot's exponential of the same median,
-# the legends' short names and a cactus plot by fraction for sets of
-# different sizes.
-python3 - results summary <<'EOF' || fail "experiment: steps or plots"
+# The summary's steps; what the plots show is tested in tests/study.
+python3 - results summary <<'EOF' || fail "experiment: steps"
 import csv, re, statistics, sys
 rows = [r for r in csv.DictReader(open(sys.argv[1] + "/runs.csv")) if r["formula"].startswith("sets/gen/")]
 steps = sorted(int(r["steps"]) for r in rows)
 line = next(l for l in open(sys.argv[2]) if l.startswith("sets/gen "))
 assert line.split()[6:8] == ["%.0f" % statistics.median(steps), "%.0f" % statistics.mean(steps)], line
-gp = open(sys.argv[1] + "/plots.gp").read()
-plots = [l for l in gp.split("\n") if l.startswith("plot ")]
-assert len(plots) == 3, plots
-for p in plots:
-    assert re.findall(r'title "([^"]*)"', p) in (["examples", "gen", "slow"], ["examples", "gen"]), p
-assert "1 - 2**(-x / %g)" % statistics.median(steps) in plots[2], plots[2]
-assert "set xlabel \"fraction of the curve's runs solved\"" in gp, gp
 EOF
 for png in runtime-distribution cactus run-length-distribution; do
   [ "$(head -c 8 results/$png.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
@@ -215,7 +243,7 @@ grep 'hang' before.csv >>results/runs.csv
 run_exp >/dev/null 2>progress; st=$?
 [ $st = 0 ] && [ "$(wc -l <calls)" = 1 ] || fail "experiment after a lost row: status $st, $(wc -l <calls) runs"
 [ "$(wc -l <results/runs.csv)" = 11 ] || fail "experiment after a lost row: $(wc -l <results/runs.csv) lines"
-run_exp -t 3 >/dev/null 2>err && fail "experiment with another time limit was accepted"
+run_exp -t 2 >/dev/null 2>err && fail "experiment with another time limit was accepted"
 
 # A folder stands for every formula name the solver reads. Peak memory and
 # CPU time are the solver's, as it measures them itself, not those of the
@@ -259,9 +287,9 @@ python3 - eight.csv packed/runs.csv <<'EOF' || fail "eight columns after a lost 
 import csv, sys
 old = list(csv.DictReader(open(sys.argv[1])))
 new = list(csv.DictReader(open(sys.argv[2])))
-assert len(new) == len(old) and list(new[0]) == list(old[0]) + ["solver", "host", "slurm_job", "slurm_task"], new
+assert len(new) == len(old) and list(new[0]) == list(old[0]) + ["solver", "host", "slurm_job", "slurm_task", "measured"], new
 for o, n in zip(old[:-1], new):
-    assert n == dict(o, solver="brennik", host="", slurm_job="", slurm_task=""), (o, n)
+    assert n == dict(o, solver="brennik", host="", slurm_job="", slurm_task="", measured=""), (o, n)
 assert new[-1]["host"] and (new[-1]["formula"], new[-1]["seed"]) == (old[-1]["formula"], old[-1]["seed"])
 EOF
 
@@ -313,26 +341,8 @@ for d in dirs:
 EOF
 [ ! -e stray.txt ] || fail "--solver: a stray file in the working directory"
 grep -Eq '^sets/toy +toy +8 +2 +[0-9.]+ +[0-9.]+ +- +- ' summary || fail "--solver: summary $(cat summary)"
-[ "$(grep '^plot ' toy/plots.gp | head -1 | grep -o 'title "[^"]*"' | tr '\n' ' ')" = 'title "toy (brennik)" title "toy (toy)" ' ] ||
-  fail "--solver: legend $(grep -o 'title "[^"]*"' toy/plots.gp | sort -u)"
-
-# Legends name sets and formulas by their shortest distinct paths.
-python3 - "$experiment" <<'EOF' || fail "short names"
-import sys, types
-# The script has no .py name to import it by: run its text as a module.
-module = types.ModuleType("experiment")
-exec(compile(open(sys.argv[1]).read(), sys.argv[1], "exec"), module.__dict__)
-for paths, labels in (
-        (["/home/x/sets/gen", "sets/slow", "."], ["gen", "slow", "."]),
-        (["x/a.cnf", "y/a.cnf", "y/b.cnf"], ["x/a.cnf", "y/a.cnf", "b.cnf"]),
-        (["/p/q/a.cnf", "/r/q/a.cnf", "q/b.cnf"], ["p/q/a.cnf", "r/q/a.cnf", "b.cnf"]),
-        (["/a/x", "a/x"], ["a/x", "a/x"])):
-    got = module.short_names(paths)
-    assert [got[p] for p in paths] == labels, (paths, got)
-EOF
-
 # Names with blanks, quotes, a newline or non-ASCII letters pass through
-# parallel, the CSV, the summary and the plot data unchanged, and resume.
+# parallel, the CSV and the summary unchanged, and resume.
 odd=("a b	c-é.cnf" "it's \"q\" \`x\`.cnf" $'new\nline.cnf')
 mkdir -p "sets/odd é"
 for n in "${odd[@]}"; do cp sets/gen/a.cnf "sets/odd é/$n"; done
@@ -341,16 +351,12 @@ rm -f calls
 run_odd >summary 2>err; st=$?
 [ $st = 0 ] && [ "$(wc -l <calls)" = 6 ] || { fail "odd names: status $st, $(wc -l <calls) runs"; cat err; }
 grep -Eq '^sets/odd é +brennik +6 +6 ' summary || fail "odd names: summary $(cat summary)"
-python3 - odd "sets/odd é" "${odd[@]}" <<'EOF' || fail "odd names: rows or plot data"
+python3 - odd "sets/odd é" "${odd[@]}" <<'EOF' || fail "odd names: rows"
 import csv, sys
 out, d, names = sys.argv[1], sys.argv[2], sys.argv[3:]
 rows = list(csv.DictReader(open(out + "/runs.csv", newline="")))
 assert sorted((r["formula"], r["seed"], r["status"]) for r in rows) == \
     sorted((d + "/" + n, s, "SAT") for n in names for s in "12"), rows
-esc = {"\\": "\\\\", '"': '\\"', "`": "\\140", "\n": "\\n"}
-quoted = sorted('# "%s"' % "".join(esc.get(c, c) for c in d + "/" + n) for n in names)
-comments = [l for l in open(out + "/plot.dat").read().split("\n") if l.startswith("#")]
-assert comments == quoted, comments
 EOF
 cp odd/runs.csv before.csv
 rm -f calls

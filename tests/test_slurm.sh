@@ -216,7 +216,9 @@ error_case "rejected" "unrecognized option '--bogus'" \
   exp -o bad --slurm --sbatch-arg=--bogus
 error_case "no solver on the nodes" "cannot run the solver /nonexistent/brennik on $host: No such file or directory" \
   env BRENNIK=/nonexistent/brennik "$experiment" sets/a -s 1..2 -t 5 -o bad --slurm
-[ -z "$(squeue -h)" ] || fail "jobs left after the errors: $(squeue -h)"
+# A cancelled job may take a moment to leave the queue.
+gone() { [ -z "$(squeue -h)" ]; }
+eventually 30 gone || fail "jobs left after the errors: $(squeue -h)"
 
 # Portfolio: the winner's seed repeats the run; losers are cancelled.
 BRENNIK=$brennik "$portfolio" sets/b/p3.cnf --slurm -j 3 --seeds 1..30 >race.out 2>race.err; st=$?
@@ -241,7 +243,6 @@ chmod +x stub
 BRENNIK=$tmp/stub "$portfolio" sets/b/p3.cnf --slurm -j 3 --seeds 1..30 >race.out 2>race.err; st=$?
 [ $st = 0 ] && head -1 race.out | grep -qFx "c portfolio: seed 3 won (brennik sets/b/p3.cnf 3 reproduces this run)" ||
   fail "portfolio --slurm race: status $st, $(head -1 race.out) $(cat race.err)"
-gone() { [ -z "$(squeue -h)" ]; }
 eventually 30 gone || fail "portfolio --slurm: the losing tasks were not cancelled: $(squeue -h)"
 none_alive() { local p; for p in $(cat calls); do kill -0 "$p" 2>/dev/null && return 1; done; return 0; }
 eventually 30 none_alive || fail "portfolio --slurm: losing runs still alive"

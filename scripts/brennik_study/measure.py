@@ -1,0 +1,385 @@
+"""One run, measured by the machine that makes it.
+
+    python3 -m brennik_study.measure one LIMIT MEMORY NAME KIND COMMAND FORMULA SEED
+        one run for GNU parallel: its CSV row on standard output
+    python3 -m brennik_study.measure task BATCH
+        the slice of a batch's runs that is this Slurm array task's
+
+The solver is started by a short-lived shell and handed to this process when
+that shell ends (a child subreaper): its peak memory is then its own and not
+that of a forked copy of this interpreter, which the kernel would count until
+exec. It waits, forked but not yet started, until the shell is gone and this
+process is its parent, so that no one else can reap it however short it is.
+It runs in a temporary folder of its own, for stray files, in a process group
+of its own, so that stopping it stops what it started, and its output is
+read as it comes, keeping only what the status needs.
+
+Where the machine delegates a cgroup v2 (see cgroup), the run gets one of its
+own: CPU time, peak memory, the memory limit and the final kill are the
+cgroup's. Elsewhere (wait4): CPU time and peak memory are those of the solver
+and whatever it waited for, the memory limit is watched by polling resident
+memory and checked after the fact on the peak. The row's last column says
+which measured it. Wall time is around the run either way.
+
+The limit is on CPU time, so that a loaded machine does not cut runs short:
+brennik stops itself there (-t) and says so; any solver gets SIGTERM, then
+SIGKILL, a second past the limit (and RLIMIT_CPU backs that up); a run that
+waits instead of computing is stopped at twice the limit plus ten seconds of
+wall time.
+
+A run stopped from outside (parallel stopping, Ctrl-C, scancel) writes no row,
+so a resumed experiment makes it again; so does a solver that cannot be
+started, which writes a #norun line instead. Names go out as the bytes they
+are on disk, whatever the locale.
+"""
+
+import csv
+import json
+import math
+import os
+import resource
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from . import cgroup
+from .outcome import Output, status
+from .plan import fill
+
+HOST = socket.gethostname()
+TICK = os.sysconf("SC_CLK_TCK")
+# $1 is the file for the solver's pid; the solver waits for a line on the
+# shell's standard input before it starts (the shell's fd 3: an
+# asynchronous list's own standard input is /dev/null).
+LAUNCH = ('f=$1; shift; exec 3<&0; ( read -r go <&3 || exit 1; exec 3<&-; exec "$@" </dev/null ) & '
+          'echo $! >"$f"')
+# Read at most this much output in one go, so that the limits are still
+# looked at while a solver prints without pause.
+CHUNK, CHUNKS = 1 << 16, 64
+LOOK = 0.05
+
+_reaper = None
+running = None
+
+
+def subreaper():
+    """Makes this process the reaper of its orphaned descendants (not
+    inherited by a fork, so asked again in each process)."""
+    global _reaper
+    if _reaper == os.getpid():
+        return True
+    try:
+        import ctypes
+        ok = ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0) == 0
+    except Exception:
+        ok = False
+    if ok:
+        _reaper = os.getpid()
+    return ok
+
+
+def rss_of(pid):
+    # Of the process and all it started: a solver may be a script.
+    total = 0
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    total = int(line.split()[1])
+        for t in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, t)) as f:
+                total += sum(rss_of(int(c)) for c in f.read().split())
+    except (OSError, ValueError, IndexError):
+        pass
+    return total
+
+
+def cpu_of(pid):
+    """CPU seconds of the process, what it waited for, and what it runs
+    still (a script's spinning child has not been waited for yet)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        total = sum(int(x) for x in fields[11:15]) / TICK
+        for t in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, t)) as f:
+                total += sum(cpu_of(int(c)) or 0 for c in f.read().split())
+        return total
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def kill_group(group, signum):
+    try:
+        os.killpg(group, signum)
+    except OSError:
+        pass
+
+
+def end(pid, group, cg):
+    kill_group(group, signal.SIGTERM)
+    deadline = time.monotonic() + 2
+    while time.monotonic() < deadline:
+        got, code, use = os.wait4(pid, os.WNOHANG)
+        if got:
+            return code, use
+        time.sleep(0.01)
+    if cg is not None:
+        cg.kill()
+    kill_group(group, signal.SIGKILL)
+    return os.wait4(pid, 0)[1:]
+
+
+def stop(signum, frame):
+    if running is not None:
+        end(*running)
+    sys.exit(128 + signum)
+
+
+def start(argv, cwd, limits, out):
+    """Starts argv with its standard output on out. Returns its pid, its
+    process group and a pipe to write a line to for it to go on (None when
+    it is already under way)."""
+    if subreaper():
+        where = os.path.join(os.path.dirname(cwd), "pid")
+        go_r, go_w = os.pipe()
+        try:
+            sh = subprocess.Popen(["/bin/sh", "-c", LAUNCH, "launch", where] + argv, cwd=cwd,
+                                  stdin=go_r, stdout=out, preexec_fn=limits, start_new_session=True)
+        except BaseException:
+            os.close(go_w)
+            raise
+        finally:
+            os.close(go_r)
+        sh.wait()
+        try:
+            with open(where) as f:
+                said = f.read()
+        except OSError:
+            said = ""
+        if not said.strip().isdigit():
+            os.close(go_w)
+            kill_group(sh.pid, signal.SIGKILL)
+            raise OSError("the shell that starts the solver failed (status %d)" % sh.returncode)
+        return int(said), sh.pid, go_w
+    p = subprocess.Popen(argv, cwd=cwd, stdout=out, stdin=subprocess.DEVNULL,
+                         preexec_fn=limits, start_new_session=True)
+    return p.pid, p.pid, None
+
+
+def drain(fd, output):
+    """Feeds what is there to read; False at the end of the output."""
+    for _ in range(CHUNKS):
+        try:
+            data = os.read(fd, CHUNK)
+        except BlockingIOError:
+            return True
+        if not data:
+            return False
+        output.feed(data)
+    return True
+
+
+def argv_of(kind, command, path, seed, limit):
+    if kind == "brennik":
+        return [command, "-t", "%.3f" % max(limit, 0.001), "-n", "--", path, seed]
+    return ["/bin/sh", "-c", fill(command, path, seed, limit)]
+
+
+def cannot_start(kind, command):
+    if kind == "brennik" and shutil.which(command) is None:
+        if os.sep not in command:
+            return "no such command"
+        return os.strerror(2 if not os.path.exists(command) else 13)
+    return None
+
+
+def measure(kind, command, formula, seed, limit, memory, method=None):
+    """The row's status, tries, steps, cpu, wall, peak memory (KiB) and the
+    method that measured them; or a reason why the solver cannot be
+    started. method "wait4" forbids the cgroup."""
+    global running
+    why = cannot_start(kind, command)
+    if why:
+        return why
+    if kind == "brennik" and os.sep in command:
+        command = os.path.abspath(command)
+    argv = argv_of(kind, command, os.path.abspath(formula), seed, limit)
+    cap = min(math.ceil(limit) + 2, 2**62)
+
+    def limits():
+        resource.setrlimit(resource.RLIMIT_CPU, (cap, cap + 1))
+    cg = cgroup.make() if method != "wait4" else None
+    output = Output()
+    home = tempfile.mkdtemp(prefix="brennik-run.")
+    cwd = os.path.join(home, "cwd")
+    os.mkdir(cwd)
+    out_r, out_w = os.pipe()
+    watch = pid = group = None
+    reaped = False
+    try:
+        # From before the launch, as the CPU time counts the fork.
+        begin = time.monotonic()
+        try:
+            pid, group, go = start(argv, cwd, limits, out_w)
+        finally:
+            os.close(out_w)
+        running = (pid, group, cg)
+        if cg is not None:
+            try:
+                cg.add(pid)
+                if memory:
+                    cg.limit(memory)
+            except OSError:
+                cg.remove()
+                cg = None
+                running = (pid, group, None)
+        if go is not None:
+            os.write(go, b"go\n")
+            os.close(go)
+        os.set_blocking(out_r, False)
+        try:
+            watch = os.pidfd_open(pid)
+        except (AttributeError, OSError):
+            pass
+        reading, stopped, memout, looked, seen = True, False, False, 0.0, 0.0
+        while True:
+            got, code, use = os.wait4(pid, os.WNOHANG)
+            if got:
+                break
+            # Woken by output or by the end of the solver, so the wall time
+            # is the run's.
+            ready = select.select(([out_r] if reading else []) + ([watch] if watch else []),
+                                  [], [], LOOK if watch else 0.01)[0]
+            if out_r in ready:
+                reading = drain(out_r, output)
+            now = time.monotonic()
+            if now - looked < LOOK:
+                continue
+            looked, spent = now, now - begin
+            cpu = cg.cpu() if cg is not None else cpu_of(pid)
+            seen = max(seen, cpu or 0)
+            if (cpu is None and spent > limit + 1) or (cpu is not None and cpu > limit + 1) \
+                    or spent > 2 * limit + 10:
+                code, use = end(*running)
+                stopped = True
+                break
+            if memory and cg is None and rss_of(pid) > memory << 10:
+                code, use = end(*running)
+                memout = True
+                break
+        wall = time.monotonic() - begin
+        reaped = True
+        running = None
+        if cg is not None:
+            cpu, peak = cg.cpu(), cg.peak_kib()
+            memout = memout or cg.oom_killed()
+            cg.kill()
+        else:
+            # A child killed with the solver was never waited for: its
+            # CPU time is known only from the last look.
+            cpu, peak = max(use.ru_utime + use.ru_stime, seen), use.ru_maxrss
+        # Whatever the solver left behind goes with it.
+        kill_group(group, signal.SIGKILL)
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0]:
+                pass
+        except ChildProcessError:
+            pass
+        # The rest of its output; something that escaped may hold the pipe.
+        deadline = time.monotonic() + 1
+        while reading and time.monotonic() < deadline:
+            if select.select([out_r], [], [], max(deadline - time.monotonic(), 0))[0]:
+                reading = drain(out_r, output)
+        output.close()
+    finally:
+        if pid is not None and not reaped:
+            running = None
+            if cg is not None:
+                cg.kill()
+            kill_group(group, signal.SIGKILL)
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass
+        for fd in (out_r, watch):
+            if fd is not None:
+                os.close(fd)
+        if cg is not None:
+            cg.remove()
+        shutil.rmtree(home, ignore_errors=True)
+    got = status(kind, os.waitstatus_to_exitcode(code), output, cpu, limit,
+                 stopped=stopped, memout=memout, peak_kib=peak, memory_mib=memory)
+    if isinstance(got, str):
+        return got
+    return list(got) + ["%.6f" % cpu, "%.6f" % wall, str(peak),
+                        "wait4" if cg is None else "cgroup"]
+
+
+def one(limit, memory, name, kind, command, formula, seed):
+    sys.stdout.reconfigure(encoding=sys.getfilesystemencoding(),
+                           errors=sys.getfilesystemencodeerrors(), newline="")
+    got = measure(kind, command, formula, seed, limit, memory)
+    out = csv.writer(sys.stdout, lineterminator="\n",
+                     quoting=csv.QUOTE_ALL if "\r" in formula else csv.QUOTE_MINIMAL)
+    if isinstance(got, str):
+        out.writerow(["#norun", got, name])
+        sys.exit(127)
+    # Only a quoted field may hold a carriage return.
+    out.writerow([formula, seed] + got[:6] + [name, HOST, "", "", got[6]])
+
+
+def batch_runs(batch):
+    with open(os.path.join(batch, "runs"), "rb") as f:
+        fields = [os.fsdecode(x) for x in f.read().split(b"\0")[:-1]]
+    return [tuple(fields[i:i + 5]) for i in range(0, len(fields), 5)]
+
+
+def task(batch):
+    # Rows name the run by its place in the batch's list, so a line is
+    # plain ASCII and one cut short by a crash is told by its missing end.
+    with open(os.path.join(batch, "settings.json")) as f:
+        settings = json.load(f)
+    runs = batch_runs(batch)
+    index = int(os.environ["SLURM_ARRAY_TASK_ID"])
+    job = os.environ.get("SLURM_ARRAY_JOB_ID", "")
+    per = settings["per_task"]
+    path = os.path.join(batch, "rows", str(index))
+    done = set()
+    if os.path.exists(path):
+        # A requeued task makes only what it has not made yet.
+        with open(path) as f:
+            done = {l.split(",", 1)[0] for l in f if l.endswith("\n")}
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+    for i in range(index * per, min((index + 1) * per, len(runs))):
+        if str(i) in done:
+            continue
+        name, kind, command, formula, seed = runs[i]
+        got = measure(kind, command, formula, seed, settings["limit"], settings["memory"])
+        if isinstance(got, str):
+            os.write(fd, ("#norun,%d,%s,%s\n" % (i, HOST, got.replace("\n", " "))).encode())
+            os.fsync(fd)
+            sys.exit(3)
+        os.write(fd, (",".join([str(i)] + got[:6] + [HOST, job, str(index), got[6]]) + "\n").encode())
+        os.fsync(fd)
+
+
+def main(argv):
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    if argv[:1] == ["one"] and len(argv) == 8:
+        one(float(argv[1]), int(argv[2]), *argv[3:8])
+    elif argv[:1] == ["task"] and len(argv) == 2:
+        task(argv[1])
+    else:
+        sys.exit("usage: python3 -m brennik_study.measure one LIMIT MEMORY NAME KIND COMMAND "
+                 "FORMULA SEED | task BATCH")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
