@@ -282,6 +282,7 @@ struct solve_scope {
         initial_phases = nullptr;
         polled = nullptr;
         free_memory();
+        release_search_state();
         if (caller_random_state != nullptr) setstate(caller_random_state);
         s->assumptions.clear();
         s->phases.clear();
@@ -297,7 +298,10 @@ int solve(brennik_solver* s) {
     solve_scope scope{s};
     s->interrupted.store(false, std::memory_order_relaxed);
 
+    // From zeroed state, as the program's run: some entries carry from a
+    // try to the next.
     free_memory();
+    release_search_state();
     input_source src;
     open_formula_text(src, s);
     std::string message;
