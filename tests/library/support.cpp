@@ -120,7 +120,6 @@ void add_clauses(brennik_solver* s, const clause_list& clauses) {
     }
 }
 
-
 const clause_list all_of_three = {{1, 2, 3},  {1, 2, -3},  {1, -2, 3},  {1, -2, -3},
                                   {-1, 2, 3}, {-1, 2, -3}, {-1, -2, 3}, {-1, -2, -3}};
 

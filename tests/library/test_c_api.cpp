@@ -284,6 +284,30 @@ TEST(Library, ReadErrorsAreTheProgramsAndLeaveTheFormula) {
     EXPECT_STREQ(brennik_error_message(s), "");
 }
 
+// What the reader lets pass but warns of is the caller's to read, as the
+// program prints it to standard error; a file without one clears it.
+TEST(Library, ReaderWarningsAreHandedToTheCaller) {
+    const std::string lenient = write_file("p cnf 2 1 9\n1 2 0\n");
+    const std::string longer = write_file("p cnf 2 1\n1 2 0\n-1 0\n");
+    const std::string plain = write_file("p cnf 2 1\n-2 0\n");
+    solver_handle s;
+    EXPECT_STREQ(brennik_warning_message(s), "");
+    ASSERT_EQ(brennik_read_file(s, lenient.c_str()), BRENNIK_OK);
+    EXPECT_EQ(brennik_warning_message(s), "brennik: warning: " + lenient +
+                                              ":1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 "
+                                              "variables and 1 clause");
+    ASSERT_EQ(brennik_read_file(s, longer.c_str()), BRENNIK_OK);
+    EXPECT_EQ(brennik_warning_message(s), "brennik: warning: " + longer +
+                                              ":3: the file goes on after the 1 announced clause; the rest is not "
+                                              "part of the formula");
+    EXPECT_EQ(brennik_num_clauses(s), 2); // the -1 after the count is not taken
+    ASSERT_EQ(brennik_read_file(s, plain.c_str()), BRENNIK_OK);
+    EXPECT_STREQ(brennik_warning_message(s), "");
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    EXPECT_EQ(model_of(s), (std::vector<int32_t>{1, -2}));
+    for (const std::string& path : {lenient, longer, plain}) std::remove(path.c_str());
+}
+
 TEST(Library, UsageErrors) {
     solver_handle s;
     EXPECT_EQ(brennik_set_tries(s, 0), BRENNIK_ERROR_USAGE);
@@ -291,6 +315,13 @@ TEST(Library, UsageErrors) {
     EXPECT_EQ(brennik_set_steps(s, -1), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_set_time_limit(s, -1), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_set_time_limit(s, 0.0 / 0.0), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_time_limit(s, -1.0 / 0.0), BRENNIK_ERROR_USAGE);
+    // Infinity, or more seconds than any solve takes, is no limit.
+    for (double none : {1.0 / 0.0, 1e300}) {
+        ASSERT_EQ(brennik_set_time_limit(s, none), BRENNIK_OK);
+        add_clauses(s, {{1}});
+        EXPECT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    }
     EXPECT_EQ(brennik_assume(s, 0), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_set_phase(s, 0), BRENNIK_ERROR_USAGE);
     EXPECT_NE(std::string(brennik_error_message(s)), "");

@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(padded_case{"three", 150, 500, 3, 3, 0}, padded_case{"mixed_2_to_9", 150, 500, 2, 9, 0},
                       padded_case{"mixed_3_to_80", 150, 500, 3, 80, 0}, padded_case{"uniform_4", 150, 450, 4, 4, 0},
                       padded_case{"uniform_7", 150, 450, 7, 7, 30}, padded_case{"uniform_64", 150, 450, 64, 64, 0},
-                      padded_case{"uniform_65", 150, 450, 65, 65, 0}, padded_case{"uniform_65_tries", 150, 450, 65, 65, 40},
+                      padded_case{"uniform_65", 150, 450, 65, 65, 0},
+                      padded_case{"uniform_65_tries", 150, 450, 65, 65, 40},
                       padded_case{"uniform_100", 150, 450, 100, 100, 0}),
     [](const ::testing::TestParamInfo<padded_case>& info) { return std::string(info.param.name); });
 
