@@ -409,5 +409,40 @@ TEST(Library, OutOfMemoryIsAnError) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
+// A batch too large for the memory left (64 MiB of address space) fails,
+// and the formula, now short of it, is broken: -1 then many copies of 1
+// must not solve as -1 alone.
+TEST(Library, BatchBeyondMemoryBreaksTheFormula) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<int32_t> batch(size_t{24} << 20);
+        for (size_t i = 0; i < batch.size(); i += 2) batch[i] = 1;
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t left = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
+        rlimit limit{left, left};
+        setrlimit(RLIMIT_AS, &limit);
+        brennik_solver* s = brennik_new();
+        const int32_t unit[] = {-1, 0};
+        const int first = brennik_add_clauses(s, unit, 2);
+        const int added = brennik_add_clauses(s, batch.data(), batch.size());
+        const int solved = brennik_solve(s), again = brennik_solve(s);
+        _exit(first == BRENNIK_OK && added == BRENNIK_ERROR_MEMORY && solved == BRENNIK_ERROR_MEMORY &&
+                      again == BRENNIK_ERROR_MEMORY
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
 
 } // namespace
