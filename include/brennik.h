@@ -128,7 +128,7 @@ BRENNIK_API void brennik_set_terminate(brennik_solver* solver, void* state, int 
 /* Ends the solve that runs now as unknown, within 1000 steps. Safe from
  * another thread and from a signal handler; no effect when no solve runs
  * (a solve starting at that moment may miss it: call it until the solve
- * has returned). */
+ * has returned). A solver already deleted is left alone. */
 BRENNIK_API void brennik_interrupt(brennik_solver* solver);
 
 /* A starting assignment for the first try of the next solve: each literal's

@@ -601,7 +601,8 @@ void brennik_set_terminate(brennik_solver* s, void* state, int (*terminate)(void
 }
 
 void brennik_interrupt(brennik_solver* s) {
-    if (s != nullptr) s->interrupted.store(true, std::memory_order_relaxed);
+    // Only the live solver can be solving; a deleted one is not touched.
+    if (s != nullptr && live_solver.load() == s) s->interrupted.store(true, std::memory_order_relaxed);
 }
 
 int brennik_set_phase(brennik_solver* s, int32_t literal) {

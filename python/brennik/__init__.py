@@ -14,7 +14,9 @@ at a time; delete it (or leave its with block) before making another.
 A solve runs in a thread of its own without the interpreter's lock; Ctrl-C
 (or any signal handler that raises) stops the search before the exception
 goes on, and the solver can solve again. Deleting a solver while another
-thread solves with it stops that solve first and waits for it.
+thread solves with it stops that solve first and waits for it; other calls
+from other threads wait until the solve has returned (interrupt() does
+not).
 
 What the reader lets pass but a careful user wants to know of (a problem
 line read leniently, text after the announced clauses) comes as a
