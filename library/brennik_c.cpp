@@ -672,8 +672,9 @@ int brennik_solve(brennik_solver* s) {
         try {
             result = solve_now(s);
         } catch (...) {
-            s->solving = false;
-            throw;
+            // Only a message that could not be kept gets here.
+            s->error = memory_message;
+            result = BRENNIK_ERROR_MEMORY;
         }
         // The last touch of the solver: brennik_delete in another thread
         // may free it from here on.
