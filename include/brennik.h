@@ -77,10 +77,10 @@ BRENNIK_API void brennik_delete(brennik_solver* solver);
  * brennik_new failed. Valid until the next call. */
 BRENNIK_API const char* brennik_error_message(const brennik_solver* solver);
 
-/* The reader's warning about the file of the last brennik_read_file that
- * succeeded, as the program prints it to standard error ("brennik:
- * warning: FILE:LINE: ..."): a problem line read leniently, or text after
- * the announced clauses (not part of the formula). "" when it had none.
+/* The reader's warning about the file of the last brennik_read_file, as the
+ * program prints it to standard error ("brennik: warning: FILE:LINE: ..."):
+ * a problem line read leniently, or text after the announced clauses (not
+ * part of the formula). "" when the file had none or the read failed.
  * Valid until the next brennik_read_file. */
 BRENNIK_API const char* brennik_warning_message(const brennik_solver* solver);
 
