@@ -126,6 +126,7 @@ command_line parse_command_line(int argc, char** argv, run_options& options, std
                 return command_line::error;
             }
             if (key == "steps") options.steps_given = true;
+            if (key == "tries") options.tries_given = true;
         } else if (key == "no-witness") {
             options.witness = false;
         } else if (key == "quiet") {

@@ -13,6 +13,7 @@ struct run_options {
     int64_t tries = 10000001;   // tries at most
     int64_t steps = 2000000000; // steps per try at most
     bool steps_given = false;   // --steps was set: the step line names it
+    bool tries_given = false;   // --tries was set
     bool witness = true;        // value lines
     bool quiet = false;         // no c lines
     bool verbose = false;       // progress lines and the statistics block

@@ -69,6 +69,11 @@ inline std::string printable(std::string_view text) {
 // -q: no comment lines at all; the status and value lines stay.
 inline bool comments_off = false;
 
+// "1 step", "2 steps": a count and its noun.
+inline std::string count_of(int64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 inline void emit_comment(std::string_view line) {
     if (!comments_off) emit(line);
 }

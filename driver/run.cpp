@@ -122,10 +122,13 @@ bool poll_limits() {
         watch.next_progress = std::floor(now) + 1;
         const double searched = now - watch.searching_since;
         const int64_t flips = total_flips + (run_phase == phase_searching ? step : 0);
-        emit_comment("c progress: try " + std::to_string(signal_try) + ", " + std::to_string(step) + " steps, " +
-                     std::to_string(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0) +
-                     " flips per second, " + std::to_string(unsat_stack_fill_pointer) + " unsatisfied, fewest " +
-                     std::to_string(fewest_unsat) + " in this try");
+        // Tries counted from 1, as the statistics' "tries" counts them.
+        emit_comment(
+            "c progress: try " + std::to_string(int64_t{signal_try} + 1) + ", " + count_of(step, "step", "steps") +
+            ", " +
+            count_of(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0, "flip", "flips") +
+            " per second, " + std::to_string(unsat_stack_fill_pointer) + " unsatisfied, fewest " +
+            std::to_string(fewest_unsat) + " in this try");
     }
     return false;
 }
@@ -155,6 +158,10 @@ int compose_report(int32_t tries, double seconds, const run_options& options, st
         return 0;
     }
     if (unsat_stack_fill_pointer != 0) {
+        // Only a run given a count limit says that it ran out.
+        if (options.tries_given || options.steps_given)
+            comment("c limit of " + count_of(tries_made, "try", "tries") + " of " +
+                    count_of(options.steps, "step", "steps") + " reached");
         text += "s UNKNOWN\n";
         return 0;
     }

@@ -9,10 +9,16 @@
  *
  * The search state is one per process: while a solver is live, creating a
  * second one fails (brennik_new returns NULL). A solver is used from one
- * thread at a time; only brennik_interrupt may be called from elsewhere.
+ * thread at a time; only brennik_interrupt and brennik_delete may be
+ * called from elsewhere while it solves.
  *
  * Nothing here prints, exits or aborts. A call that fails returns a negative
  * code, and brennik_error_message tells why in one line.
+ *
+ * A NULL solver is refused by every call: those that return a code or a
+ * count return BRENNIK_ERROR_USAGE, brennik_value and brennik_best_value
+ * return 0, brennik_warning_message "", and the calls without a result do
+ * nothing. So are NULL buffers with a count above 0 and a NULL path.
  *
  * The search draws from the C library's rand(). A solve seeds a generator
  * state of its own and gives the caller's back when it returns, so the
@@ -57,7 +63,13 @@ BRENNIK_API const char* brennik_version(void);
  * when another solver is live in this process or memory ran out;
  * brennik_error_message(NULL) then says which. */
 BRENNIK_API brennik_solver* brennik_new(void);
-/* Frees the solver (NULL is fine); a new one may then be made. */
+/* Frees the solver; a new one may then be made. While a solve runs in
+ * another thread, that solve is interrupted first and brennik_delete waits
+ * until it has returned (the thread that solved must not use the solver
+ * after); called from the solve's own thread (its terminate callback) it
+ * does nothing. NULL, or a solver already deleted, does nothing, unless a
+ * new solver was made since: brennik_new may give the same address again,
+ * and a second brennik_delete would then free the new solver. */
 BRENNIK_API void brennik_delete(brennik_solver* solver);
 
 /* One line about the last call on this solver that failed, "" if none
@@ -65,14 +77,22 @@ BRENNIK_API void brennik_delete(brennik_solver* solver);
  * brennik_new failed. Valid until the next call. */
 BRENNIK_API const char* brennik_error_message(const brennik_solver* solver);
 
+/* The reader's warning about the file of the last brennik_read_file, as the
+ * program prints it to standard error ("brennik: warning: FILE:LINE: ..."):
+ * a problem line read leniently, or text after the announced clauses (not
+ * part of the formula). "" when the file had none or the read failed.
+ * Valid until the next brennik_read_file. */
+BRENNIK_API const char* brennik_warning_message(const brennik_solver* solver);
+
 /* The formula. brennik_add adds a literal to the clause being built; 0
  * closes it (0 alone adds the empty clause). brennik_add_clauses adds count
  * such numbers at once. A literal's variable is its absolute value; the
  * formula has as many variables as the largest one, or as a file read
  * into it announces if that is more. The only literal refused here is
- * INT32_MIN (USAGE): after that, or after MEMORY, the formula is broken and
- * every later solve fails the same way. Limits of size are the reader's,
- * reported by brennik_solve as CAPACITY. */
+ * INT32_MIN (USAGE): after that, or after MEMORY wherever memory ran out
+ * in the add (brennik_add_clauses may have added some of its numbers, or
+ * none), the formula is broken and every later solve fails the same way.
+ * Limits of size are the reader's, reported by brennik_solve as CAPACITY. */
 BRENNIK_API int brennik_add(brennik_solver* solver, int32_t literal);
 BRENNIK_API int brennik_add_clauses(brennik_solver* solver, const int32_t* literals, size_t count);
 
@@ -85,13 +105,15 @@ BRENNIK_API int brennik_read_file(brennik_solver* solver, const char* path);
 
 /* Assumptions: a local search has no use for them but as unit clauses. The
  * next solve takes each as a clause of one literal after the others; after
- * that solve they are gone. */
+ * that solve they are gone. After MEMORY here the next solve fails with
+ * MEMORY (an assumption is missing) and takes the assumptions with it. */
 BRENNIK_API int brennik_assume(brennik_solver* solver, int32_t literal);
 
 /* The run's seed and limits, the program's SEED, --tries, --steps and
  * --time, kept for every later solve. Defaults: seed 1, 10000001 tries of
  * 2000000000 steps, no time limit. tries 1 to 2147483647, steps 0 to
- * 2147483647, seconds positive or 0 for none (USAGE otherwise). The time
+ * 2147483647, seconds positive, or 0 or infinity for none (USAGE when
+ * negative or NaN). The time
  * limit counts the CPU time of the thread that calls brennik_solve, from
  * the start of the call (the formula's reading included). */
 BRENNIK_API int brennik_set_seed(brennik_solver* solver, int32_t seed);
@@ -106,7 +128,7 @@ BRENNIK_API void brennik_set_terminate(brennik_solver* solver, void* state, int 
 /* Ends the solve that runs now as unknown, within 1000 steps. Safe from
  * another thread and from a signal handler; no effect when no solve runs
  * (a solve starting at that moment may miss it: call it until the solve
- * has returned). */
+ * has returned). A solver already deleted is left alone. */
 BRENNIK_API void brennik_interrupt(brennik_solver* solver);
 
 /* A starting assignment for the first try of the next solve: each literal's

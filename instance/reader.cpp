@@ -21,6 +21,11 @@ namespace {
 constexpr int32_t max_accepted_vars = MAX_VARS - 1;
 constexpr int32_t max_accepted_clauses = MAX_CLAUSES - 1;
 
+// "1 clause", "2 clauses".
+std::string count_of(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string where(const char* name, int64_t line) {
     return std::string("error: ") + name + ":" + std::to_string(line) + ": ";
 }
@@ -238,7 +243,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
                     const int64_t last_line = s.last_byte == '\n' && s.line > 1 ? s.line - 1 : s.line;
                     return fail(message, where(name, last_line) + "file ends " +
                                              (count > 0 ? "inside a clause, " : "") + "after " + std::to_string(c) +
-                                             " of " + std::to_string(num_clauses) + " announced clauses");
+                                             " of " + count_of(num_clauses, "announced clause", "announced clauses"));
                 }
                 if (got == int_scan::overflow)
                     return fail(message, where(name, s.line) + "literal outside the 32-bit range");
@@ -283,18 +288,20 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     if (s.failed) return read_failed(message, name, src);
     if (options.strict) {
         if (past > 0)
-            return fail(message,
-                        where(name, past) + "clause past the " + std::to_string(num_clauses) + " announced clauses");
+            return fail(message, where(name, past) + "clause past the " +
+                                     count_of(num_clauses, "announced clause", "announced clauses"));
     }
     if (warning != nullptr) {
         warning->clear();
         const std::string at = std::string("brennik: warning: ") + name + ":";
         if (!problem_line_ok)
             *warning = at + std::to_string(problem_line) + ": problem line is not 'p cnf VARIABLES CLAUSES'; read as " +
-                       std::to_string(num_vars) + " variables and " + std::to_string(num_clauses) + " clauses";
+                       count_of(num_vars, "variable", "variables") + " and " +
+                       count_of(num_clauses, "clause", "clauses");
         else if (past > 0)
-            *warning = at + std::to_string(past) + ": the file goes on after the " + std::to_string(num_clauses) +
-                       " announced clauses; the rest is not part of the formula";
+            *warning = at + std::to_string(past) + ": the file goes on after the " +
+                       count_of(num_clauses, "announced clause", "announced clauses") +
+                       "; the rest is not part of the formula";
     }
 
     if (!build_variable_lists() || !build_neighbor_relation()) throw std::bad_alloc();

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instance/file_source.hpp"
@@ -32,9 +33,11 @@ struct brennik_solver {
     int64_t clauses = 0;
     int32_t vars = 0; // largest variable, or a file's announced count if more
     std::vector<int32_t> assumptions;
+    bool assumption_lost = false; // an assumption that could not be kept: the next solve fails
     std::vector<int32_t> phases;
     int broken = BRENNIK_OK; // a literal that could not be kept
     std::string broken_message;
+    std::string warning; // the reader's on the last file read
 
     int32_t seed = 1;
     int64_t tries = 10000001;
@@ -44,6 +47,7 @@ struct brennik_solver {
     void* terminate_state = nullptr;
     std::atomic<bool> interrupted{false};
     std::atomic<bool> solving{false};
+    std::thread::id solving_thread; // valid while solving
 
     // The last solve.
     std::vector<int8_t> model; // values of 1 .. n at 1 .. n; empty without a model
@@ -60,6 +64,8 @@ struct brennik_solver {
 namespace {
 
 std::atomic<bool> solver_live{false};
+// The live solver once made: what brennik_delete accepts.
+std::atomic<brennik_solver*> live_solver{nullptr};
 // Why the last brennik_new failed; static text, so that no state is needed.
 std::atomic<const char*> creation_error{""};
 
@@ -78,6 +84,7 @@ int fail(brennik_solver* s, int code, std::string message) {
 // without an allocation).
 template <typename Body>
 int guarded(brennik_solver* s, Body body) noexcept {
+    if (s == nullptr) return BRENNIK_ERROR_USAGE;
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -282,10 +289,10 @@ struct solve_scope {
         initial_phases = nullptr;
         polled = nullptr;
         free_memory();
+        release_search_state();
         if (caller_random_state != nullptr) setstate(caller_random_state);
         s->assumptions.clear();
         s->phases.clear();
-        s->solving = false;
     }
 };
 
@@ -297,7 +304,10 @@ int solve(brennik_solver* s) {
     solve_scope scope{s};
     s->interrupted.store(false, std::memory_order_relaxed);
 
+    // From zeroed state, as the program's run: some entries carry from a
+    // try to the next.
     free_memory();
+    release_search_state();
     input_source src;
     open_formula_text(src, s);
     std::string message;
@@ -408,8 +418,8 @@ int read_file(brennik_solver* s, const char* path) {
     free_memory();
     input_source src;
     if (!open_source(src, path)) return fail(s, BRENNIK_ERROR_INPUT, std::string("Invalid filename: ") + path);
-    std::string message;
-    const read_status status = read_formula(src, path, message);
+    std::string message, warning;
+    const read_status status = read_formula(src, path, message, read_options{}, &warning);
     close_source(src);
     if (status != read_status::ok) return fail(s, read_code(status, message), message);
     int64_t total = 0;
@@ -424,6 +434,7 @@ int read_file(brennik_solver* s, const char* path) {
     }
     s->clauses += num_clauses;
     s->vars = std::max(s->vars, num_vars);
+    s->warning.swap(warning);
     free_memory();
     return BRENNIK_OK;
 }
@@ -446,17 +457,34 @@ brennik_solver* brennik_new(void) {
         return nullptr;
     }
     creation_error.store("");
+    live_solver.store(s);
     return s;
 }
 
 void brennik_delete(brennik_solver* solver) {
-    if (solver == nullptr) return;
+    // Anything but the live solver (NULL, one deleted before) is no solver.
+    if (solver == nullptr || live_solver.load() != solver) return;
+    // From the solve's own thread (its terminate callback), waiting would
+    // never end: the solver stays.
+    if (solver->solving.load() && solver->solving_thread == std::this_thread::get_id()) return;
+    // A solve in another thread ends first: the search must not lose its
+    // solver under it.
+    while (solver->solving.load()) {
+        brennik_interrupt(solver);
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    live_solver.store(nullptr);
     delete solver;
     solver_live.store(false);
 }
 
 const char* brennik_error_message(const brennik_solver* solver) {
     return solver == nullptr ? creation_error.load() : solver->error.c_str();
+}
+
+const char* brennik_warning_message(const brennik_solver* solver) {
+    return solver == nullptr ? "" : solver->warning.c_str();
 }
 
 int brennik_add(brennik_solver* s, int32_t literal) {
@@ -473,12 +501,17 @@ int brennik_add(brennik_solver* s, int32_t literal) {
 int brennik_add_clauses(brennik_solver* s, const int32_t* literals, size_t count) {
     return guarded(s, [&] {
         if (s->solving) return refuse_during_solve(s);
-        s->numbers.reserve(s->numbers.size() + count); // failing, it adds nothing
+        if (literals == nullptr && count > 0) return fail(s, BRENNIK_ERROR_USAGE, "no literals (NULL) to add");
+        // Wherever memory runs out, the clauses are not all there: the
+        // formula is broken, as after a failed brennik_add.
         try {
+            s->numbers.reserve(s->numbers.size() + count);
             for (size_t i = 0; i < count; ++i)
                 if (const int code = add_number(s, literals[i]); code != BRENNIK_OK) return code;
             return BRENNIK_OK;
         } catch (const std::bad_alloc&) {
+            return break_on_memory(s);
+        } catch (const std::length_error&) {
             return break_on_memory(s);
         }
     });
@@ -487,7 +520,9 @@ int brennik_add_clauses(brennik_solver* s, const int32_t* literals, size_t count
 int brennik_read_file(brennik_solver* s, const char* path) {
     return guarded(s, [&] {
         if (s->solving) return refuse_during_solve(s);
+        if (path == nullptr) return fail(s, BRENNIK_ERROR_USAGE, "no path (NULL) to read");
         if (s->open_literals > 0) return fail(s, BRENNIK_ERROR_USAGE, "the last clause added is not closed by 0");
+        s->warning.clear();
         const size_t before = s->numbers.size();
         try {
             return read_file(s, path);
@@ -504,7 +539,12 @@ int brennik_assume(brennik_solver* s, int32_t literal) {
         if (s->solving) return refuse_during_solve(s);
         if (literal == 0 || literal == INT32_MIN)
             return fail(s, BRENNIK_ERROR_USAGE, "an assumption is a literal: not 0 nor -2147483648");
-        s->assumptions.push_back(literal);
+        try {
+            s->assumptions.push_back(literal);
+        } catch (const std::bad_alloc&) {
+            s->assumption_lost = true;
+            throw;
+        }
         return BRENNIK_OK;
     });
 }
@@ -546,20 +586,24 @@ int brennik_set_steps(brennik_solver* s, int64_t steps) {
 int brennik_set_time_limit(brennik_solver* s, double seconds) {
     return guarded(s, [&] {
         if (s->solving) return refuse_during_solve(s);
-        if (!(seconds >= 0) || seconds > 1e15)
-            return fail(s, BRENNIK_ERROR_USAGE, "a time limit is positive seconds, or 0 for none");
-        s->time_limit = seconds;
+        if (!(seconds >= 0))
+            return fail(s, BRENNIK_ERROR_USAGE, "a time limit is positive seconds, or 0 or infinity for none");
+        // Past 1e15 seconds (30 million years) the limit never ends a solve.
+        s->time_limit = seconds > 1e15 ? 0 : seconds;
         return BRENNIK_OK;
     });
 }
 
 void brennik_set_terminate(brennik_solver* s, void* state, int (*terminate)(void* state)) {
-    if (s->solving) return;
+    if (s == nullptr || s->solving) return;
     s->terminate = terminate;
     s->terminate_state = state;
 }
 
-void brennik_interrupt(brennik_solver* s) { s->interrupted.store(true, std::memory_order_relaxed); }
+void brennik_interrupt(brennik_solver* s) {
+    // Only the live solver can be solving; a deleted one is not touched.
+    if (s != nullptr && live_solver.load() == s) s->interrupted.store(true, std::memory_order_relaxed);
+}
 
 int brennik_set_phase(brennik_solver* s, int32_t literal) {
     return guarded(s, [&] {
@@ -572,64 +616,95 @@ int brennik_set_phase(brennik_solver* s, int32_t literal) {
 }
 
 int brennik_set_phases(brennik_solver* s, const int32_t* literals, size_t count) {
+    if (s == nullptr) return BRENNIK_ERROR_USAGE;
+    if (literals == nullptr && count > 0)
+        return guarded(s, [&] { return fail(s, BRENNIK_ERROR_USAGE, "no literals (NULL) to take as phases"); });
     for (size_t i = 0; i < count; ++i)
         if (const int code = brennik_set_phase(s, literals[i]); code != BRENNIK_OK) return code;
     return BRENNIK_OK;
 }
 
+namespace {
+
+int solve_now(brennik_solver* s) {
+    solve_started = thread_cpu_seconds();
+    s->error.clear();
+    s->model.clear();
+    s->best.clear();
+    s->best_unsat = -1;
+    s->tries_made = 0;
+    s->last_steps = 0;
+    s->flips = 0;
+    s->cpu_seconds = 0;
+    if (s->broken != BRENNIK_OK || s->assumption_lost) {
+        const bool lost = s->broken == BRENNIK_OK;
+        s->assumptions.clear();
+        s->phases.clear();
+        s->assumption_lost = false;
+        if (lost) return out_of_memory(s);
+        return fail(s, s->broken, s->broken_message);
+    }
+    int result;
+    try {
+        result = solve(s);
+    } catch (const std::bad_alloc&) {
+        result = out_of_memory(s);
+    } catch (...) {
+        // From the caller's terminate callback, say; the search throws nothing else.
+        result = BRENNIK_ERROR_INTERNAL;
+        s->error = "the solve ended by an exception";
+    }
+    if (result < 0) s->model.clear();
+    if (s->best_unsat < 0) s->best.clear();
+    s->cpu_seconds = thread_cpu_seconds() - solve_started;
+    return result;
+}
+
+} // namespace
+
 int brennik_solve(brennik_solver* s) {
     return guarded(s, [&] {
         if (s->solving) return refuse_during_solve(s);
         if (s->open_literals > 0) return fail(s, BRENNIK_ERROR_USAGE, "the last clause added is not closed by 0");
-        solve_started = thread_cpu_seconds();
-        s->error.clear();
-        s->model.clear();
-        s->best.clear();
-        s->best_unsat = -1;
-        s->tries_made = 0;
-        s->last_steps = 0;
-        s->flips = 0;
-        s->cpu_seconds = 0;
-        if (s->broken != BRENNIK_OK) {
-            s->assumptions.clear();
-            s->phases.clear();
-            return fail(s, s->broken, s->broken_message);
-        }
+        s->solving_thread = std::this_thread::get_id();
         s->solving = true;
         int result;
         try {
-            result = solve(s);
-        } catch (const std::bad_alloc&) {
-            result = out_of_memory(s);
+            result = solve_now(s);
         } catch (...) {
-            // From the caller's terminate callback, say; the search throws nothing else.
-            result = BRENNIK_ERROR_INTERNAL;
-            s->error = "the solve ended by an exception";
+            // Only a message that could not be kept gets here.
+            s->error = memory_message;
+            result = BRENNIK_ERROR_MEMORY;
         }
-        if (result < 0) s->model.clear();
-        if (s->best_unsat < 0) s->best.clear();
-        s->cpu_seconds = thread_cpu_seconds() - solve_started;
+        // The last touch of the solver: brennik_delete in another thread
+        // may free it from here on.
+        s->solving = false;
         return result;
     });
 }
 
-int32_t brennik_num_vars(const brennik_solver* s) { return s->vars; }
-int64_t brennik_num_clauses(const brennik_solver* s) { return s->clauses; }
+// Without a solver: USAGE for a count, 0 (no value) for a variable's value.
+int32_t brennik_num_vars(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->vars; }
+int64_t brennik_num_clauses(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->clauses; }
 
-int32_t brennik_value(const brennik_solver* s, int32_t var) { return signed_value(s->model, var); }
+int32_t brennik_value(const brennik_solver* s, int32_t var) { return s == nullptr ? 0 : signed_value(s->model, var); }
 int32_t brennik_model(const brennik_solver* s, int32_t* literals, int32_t capacity) {
+    if (s == nullptr || (literals == nullptr && capacity > 0)) return BRENNIK_ERROR_USAGE;
     return copy_values(s->model, literals, capacity);
 }
 
-int64_t brennik_best_unsat(const brennik_solver* s) { return s->best_unsat; }
-int32_t brennik_best_value(const brennik_solver* s, int32_t var) { return signed_value(s->best, var); }
+int64_t brennik_best_unsat(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->best_unsat; }
+int32_t brennik_best_value(const brennik_solver* s, int32_t var) {
+    return s == nullptr ? 0 : signed_value(s->best, var);
+}
 int32_t brennik_best(const brennik_solver* s, int32_t* literals, int32_t capacity) {
+    if (s == nullptr || (literals == nullptr && capacity > 0)) return BRENNIK_ERROR_USAGE;
     return copy_values(s->best, literals, capacity);
 }
 
-int64_t brennik_tries(const brennik_solver* s) { return s->tries_made; }
-int64_t brennik_steps(const brennik_solver* s) { return s->last_steps; }
-int64_t brennik_flips(const brennik_solver* s) { return s->flips; }
-double brennik_cpu_time(const brennik_solver* s) { return s->cpu_seconds; }
+int64_t brennik_tries(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->tries_made; }
+int64_t brennik_steps(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->last_steps; }
+int64_t brennik_flips(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->flips; }
+double brennik_cpu_time(const brennik_solver* s) { return s == nullptr ? BRENNIK_ERROR_USAGE : s->cpu_seconds; }
 
 } // extern "C"

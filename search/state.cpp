@@ -72,6 +72,31 @@ void allocate_search_state() {
     state_clauses = num_clauses;
 }
 
+void release_search_state() {
+    release_array(cur_soln);
+    release_array(score);
+    release_array(pscore);
+    release_array(time_stamp);
+    release_array(conf_change);
+    release_array(unsat_app_count);
+    release_array(index_in_unsatvar_stack);
+    release_array(already_in_goodvar_stack);
+    release_array(unsatvar_stack);
+    release_array(goodvar_stack);
+    release_array(sat_var2);
+    release_array(sat_count);
+    release_array(sat_var);
+    release_array(clause_weight);
+    release_array(true_var_xor);
+    release_array(index_in_unsat_stack);
+    release_array(unsat_stack);
+    release_array(true_mask);
+    release_array(large_weight_clauses);
+    release_array(flip_rows);
+    flip_row_stride = 0;
+    state_vars = state_clauses = -1;
+}
+
 void init() {
     allocate_search_state();
     for (int32_t c = 0; c < num_clauses; ++c) clause_weight[c] = 1;

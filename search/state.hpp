@@ -66,6 +66,13 @@ extern int32_t large_weight_clauses_count;
 // Throws std::bad_alloc. bind_search_strategy() and init() call it.
 void allocate_search_state();
 
+// Frees those arrays, so that the next allocation starts from zeros as a
+// process does. Entries that init() leaves alone (sat_var2 of a clause
+// whose pair it does not set, score[0]) carry from try to try, as they do
+// from one try of a run to the next; a run in a process that ran another
+// before starts like the first only after this.
+void release_search_state();
+
 // Starts a try: weights back to 1 with their bookkeeping, a fresh assignment
 // from exactly num_vars draws (one per variable, ascending), and every
 // count, score, set and flag derived from it; no tree is on. The candidate

@@ -425,9 +425,24 @@ TEST(Options, OutputFollowsTheOptionsAndTheRunStaysTheSame) {
 TEST(Options, LimitsEndTheSearchWithUnknown) {
     temp_cnf file(no_model());
     // Tries and steps: the last try's steps, then s UNKNOWN.
-    run_result r = run_brennik({"--tries=3", "--steps=1000", "--exit-codes", file.path, "1"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", "s UNKNOWN"}));
+    // Tries and steps: a c line says that they ran out, then s UNKNOWN.
+    const struct {
+        std::vector<std::string> options;
+        std::string line;
+    } count_limits[] = {
+        {{"--tries=3", "--steps=1000"}, "c limit of 3 tries of 1000 steps reached"},
+        {{"--tries=1", "--steps=1"}, "c limit of 1 try of 1 step reached"},
+        {{"--steps=0", "--tries=2"}, "c limit of 2 tries of 0 steps reached"},
+    };
+    for (const auto& c : count_limits) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--exit-codes", file.path, "1"});
+        run_result r = run_brennik(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", c.line, "s UNKNOWN"}));
+    }
+    run_result r = run_brennik({"--tries=3", "--steps=1000", "-q", file.path, "1"});
+    EXPECT_EQ(r.lines, std::vector<std::string>{"s UNKNOWN"});
     r = run_brennik({"--tries=3", "--steps=1000", "-v", file.path, "1"});
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c tries = 3"), r.lines.end()) << r.out;
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c flips = 3000"), r.lines.end()) << r.out;
@@ -440,6 +455,7 @@ TEST(Options, LimitsEndTheSearchWithUnknown) {
         std::regex_match(r.lines[1], std::regex(R"(c time limit of 0\.3 s reached after 0 tries \+ [1-9]\d* steps)")))
         << r.lines[1];
     EXPECT_EQ(r.lines[2], "s UNKNOWN");
+    EXPECT_EQ(with_prefix(r.lines, "c limit of ", true), std::vector<std::string>{}); // no count limit given
     const std::vector<std::string> search = with_prefix(r.lines, "c searchTime = ", true);
     ASSERT_EQ(search.size(), 1u);
     const double seconds = std::stod(search[0].substr(15));
@@ -447,6 +463,18 @@ TEST(Options, LimitsEndTheSearchWithUnknown) {
     EXPECT_LT(seconds, 2.0);
     r = run_brennik({"-t", "0.2", "-q", file.path, "1"});
     EXPECT_EQ(r.lines, std::vector<std::string>{"s UNKNOWN"});
+}
+
+// Progress counts tries from 1, as the statistics do.
+TEST(Options, ProgressAndStatisticsCountTriesAlike) {
+    temp_cnf file(no_model());
+    const run_result r = run_brennik({"-t", "1.3", "-v", file.path, "1"});
+    const std::vector<std::string> progress = with_prefix(r.lines, "c progress: ", true);
+    ASSERT_FALSE(progress.empty()) << r.out;
+    EXPECT_TRUE(std::regex_match(progress[0], std::regex(R"(c progress: try 1, [1-9]\d* steps, \d+ flips per second, )"
+                                                         R"(1 unsatisfied, fewest 1 in this try)")))
+        << progress[0];
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c tries = 1"), r.lines.end()) << r.out;
 }
 
 TEST(Options, ExitCodesAndHelpAmongOptions) {
@@ -482,17 +510,17 @@ TEST(Options, StrictRefusesWhatTheReadingLetsPassAndOtherwiseItIsSaid) {
          "formula",
          "error: FILE:4: clause past the 2 announced clauses"},
         {"literal behind the last clause", "p cnf 2 1\n1 0 2\n",
-         "brennik: warning: FILE:2: the file goes on after the 1 announced clauses; the rest is not part of the "
+         "brennik: warning: FILE:2: the file goes on after the 1 announced clause; the rest is not part of the "
          "formula",
-         "error: FILE:2: clause past the 1 announced clauses"},
+         "error: FILE:2: clause past the 1 announced clause"},
         {"no counts", "p cnf\n",
          "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 0 variables and 0 clauses",
          "error: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'"},
         {"other format", "p wcnf 2 1\n1 2 0\n",
-         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clauses",
+         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clause",
          "error: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'"},
         {"more on the problem line", "p cnf 2 1 9\n1 2 0\n",
-         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clauses",
+         "brennik: warning: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clause",
          "error: FILE:1: problem line is not 'p cnf VARIABLES CLAUSES'"},
         {"SATLIB trailer", "p cnf 2 1\n1 2 0\n%\n0\n\n", "", ""},
         {"comments and blanks after the clauses", "p cnf 2 1\n1 2 0\nc done\n\n  \n", "", ""},

@@ -480,7 +480,7 @@ TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
         {"gzip cut after the sign's chunk", data.substr(0, data.size() * 3 / 4),
          "error: f: read failed: gzip data is truncated"},
         {"plain file ending in a sign", "p cnf 2 1\n1 -",
-         "error: f:2: file ends inside a clause, after 0 of 1 announced clauses"},
+         "error: f:2: file ends inside a clause, after 0 of 1 announced clause"},
     };
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.what);

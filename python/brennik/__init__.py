@@ -12,7 +12,15 @@ same steps. The search state is one per process, so one Solver may be live
 at a time; delete it (or leave its with block) before making another.
 
 A solve runs in a thread of its own without the interpreter's lock; Ctrl-C
-stops it and raises KeyboardInterrupt.
+(or any signal handler that raises) stops the search before the exception
+goes on, and the solver can solve again. Deleting a solver while another
+thread solves with it stops that solve first and waits for it; other calls
+from other threads wait until the solve has returned (interrupt() does
+not).
+
+What the reader lets pass but a careful user wants to know of (a problem
+line read leniently, text after the announced clauses) comes as a
+FormulaWarning.
 """
 
 import array
@@ -22,10 +30,12 @@ import errno
 import importlib.machinery
 import operator
 import os
+import math
 import signal
 import threading
+import warnings
 
-__all__ = ["Solver", "solve_file", "Outcome", "CapacityError"]
+__all__ = ["Solver", "solve_file", "Outcome", "CapacityError", "FormulaWarning"]
 
 _UNKNOWN, _SATISFIABLE, _UNSATISFIABLE = 0, 10, 20
 _INPUT, _CAPACITY, _MEMORY, _USAGE, _INTERNAL = -1, -2, -3, -4, -5
@@ -37,6 +47,11 @@ _DEFAULT_STEPS = 2000000000
 
 class CapacityError(ValueError):
     """The formula has more variables or clauses than the solver holds."""
+
+
+class FormulaWarning(UserWarning):
+    """A file was read, but not quite as written: the message names the file
+    and line."""
 
 
 def _load():
@@ -56,6 +71,7 @@ for _name, _result, _args in [
     ("brennik_new", _handle, []),
     ("brennik_delete", None, [_handle]),
     ("brennik_error_message", ctypes.c_char_p, [_handle]),
+    ("brennik_warning_message", ctypes.c_char_p, [_handle]),
     ("brennik_add_clauses", ctypes.c_int, [_handle, _int32_p, ctypes.c_size_t]),
     ("brennik_read_file", ctypes.c_int, [_handle, ctypes.c_char_p]),
     ("brennik_assume", ctypes.c_int, [_handle, ctypes.c_int32]),
@@ -117,6 +133,29 @@ def _buffer(numbers):
     return ctypes.cast(address, _int32_p), length
 
 
+def _path(path):
+    """path as bytes for the C side, refused as open refuses it when it holds
+    a null byte (the C side would read only what comes before)."""
+    path = os.fspath(path)
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError("embedded null byte")
+    return path, encoded
+
+
+def _stop(handle, done):
+    """Interrupts the solve until the worker says it returned. Thread.is_alive()
+    cannot tell: after a join interrupted by an exception, Python 3.11 calls a
+    running thread dead. Exceptions while it waits (another Ctrl-C) wait too:
+    the solve must end first."""
+    while not done.is_set():
+        try:
+            _lib.brennik_interrupt(handle)
+            done.wait(0.01)
+        except BaseException:
+            pass
+
+
 def _raise(code, message, path=None):
     if code == _INPUT and path is not None and message.startswith("Invalid filename: "):
         if not os.path.exists(path):
@@ -142,6 +181,9 @@ class Solver:
     """
 
     def __init__(self, bootstrap_with=None):
+        # Held by every call on the handle (a solve throughout), so that no
+        # thread frees the solver while another uses it.
+        self._lock = threading.RLock()
         handle = _lib.brennik_new()
         if not handle:
             message = _lib.brennik_error_message(None).decode()
@@ -154,13 +196,23 @@ class Solver:
             self.append_formula(bootstrap_with)
 
     def delete(self):
-        """Frees the solver; another may be made then."""
-        if getattr(self, "_handle", None):
-            _lib.brennik_delete(self._handle)
-            self._handle = None
+        """Frees the solver; another may be made then. A solve in another
+        thread is stopped first (it answers None), and delete waits for it."""
+        handle = getattr(self, "_handle", None)
+        if not handle:
+            return
+        while not self._lock.acquire(timeout=0.01):
+            _lib.brennik_interrupt(handle)
+        try:
+            if self._handle:
+                _lib.brennik_delete(self._handle)
+                self._handle = None
+        finally:
+            self._lock.release()
 
     def __del__(self):
-        self.delete()
+        if getattr(self, "_lock", None) is not None:
+            self.delete()
 
     def __enter__(self):
         return self
@@ -191,19 +243,26 @@ class Solver:
         for clause in clauses:
             numbers.extend(_literal(lit) for lit in clause)
             numbers.append(0)
-        self._check(_lib.brennik_add_clauses(self._live(), *_buffer(numbers)))
+        with self._lock:
+            self._check(_lib.brennik_add_clauses(self._live(), *_buffer(numbers)))
 
     def read_file(self, path):
         """Adds the clauses of a DIMACS file (plain or compressed), read as the
-        program reads it. ValueError names the file and line of a malformed one."""
-        path = os.fspath(path)
-        self._check(_lib.brennik_read_file(self._live(), os.fsencode(path)), path)
+        program reads it. ValueError names the file and line of a malformed one;
+        what the reading let pass comes as a FormulaWarning."""
+        path, encoded = _path(path)
+        with self._lock:
+            self._check(_lib.brennik_read_file(self._live(), encoded), path)
+            warning = _lib.brennik_warning_message(self._handle).decode(errors="replace")
+        if warning:
+            warnings.warn(warning.removeprefix("brennik: warning: "), FormulaWarning, stacklevel=2)
 
     def set_phases(self, literals):
         """The first try of the next solve starts from these values instead of
         drawing them (a variable left out is drawn); later tries draw as usual."""
         numbers = array.array("i", (_literal(lit) for lit in literals))
-        self._check(_lib.brennik_set_phases(self._live(), *_buffer(numbers)))
+        with self._lock:
+            self._check(_lib.brennik_set_phases(self._live(), *_buffer(numbers)))
 
     def solve(self, assumptions=(), seed=None, time_limit=None, tries=None, steps=None):
         """Runs the search: True with a model, False when the formula holds an
@@ -211,55 +270,63 @@ class Solver:
         is then in get_best()). assumptions are unit clauses of this solve only.
         seed, tries (per solve), steps (per try) and time_limit (CPU seconds)
         default to the program's: seed 1, 10000001 tries of 2000000000 steps,
-        no time limit."""
-        handle = self._live()
-        self._result = None
+        no time limit (None, 0 or infinity)."""
         units = [_literal(lit) for lit in assumptions]
         seed = _integer(_DEFAULT_SEED if seed is None else seed, _INT32_MIN, _INT32_MAX, "seed")
         tries = _integer(_DEFAULT_TRIES if tries is None else tries, 1, _INT32_MAX, "tries")
         steps = _integer(_DEFAULT_STEPS if steps is None else steps, 0, _INT32_MAX, "steps")
-        self._check(_lib.brennik_set_seed(handle, seed))
-        self._check(_lib.brennik_set_tries(handle, tries))
-        self._check(_lib.brennik_set_steps(handle, steps))
-        self._check(_lib.brennik_set_time_limit(handle, 0.0 if time_limit is None else float(time_limit)))
-        for lit in units:
-            self._check(_lib.brennik_assume(handle, lit))
-        code = self._check(self._run(handle))
-        self._result = {_SATISFIABLE: True, _UNSATISFIABLE: False}.get(code)
-        return self._result
+        seconds = 0.0 if time_limit is None else float(time_limit)
+        if math.isinf(seconds) and seconds > 0:
+            seconds = 0.0
+        with self._lock:
+            handle = self._live()
+            self._result = None
+            self._check(_lib.brennik_set_seed(handle, seed))
+            self._check(_lib.brennik_set_tries(handle, tries))
+            self._check(_lib.brennik_set_steps(handle, steps))
+            self._check(_lib.brennik_set_time_limit(handle, seconds))
+            for lit in units:
+                self._check(_lib.brennik_assume(handle, lit))
+            code = self._check(self._run(handle))
+            self._result = {_SATISFIABLE: True, _UNSATISFIABLE: False}.get(code)
+            return self._result
 
-    def _run(self, handle):
+    @staticmethod
+    def _run(handle):
         # In a thread of its own, so that the waiting thread can take Ctrl-C
         # (the search polls the interrupt within a thousand steps). The
         # worker blocks the signals that a handler may want, or the kernel
         # could hand one to it and leave the waiting thread asleep.
         outcome = []
+        done = threading.Event()
 
         def work():
             signal.pthread_sigmask(signal.SIG_BLOCK, _ASYNC_SIGNALS)
-            outcome.append(_lib.brennik_solve(handle))
+            try:
+                outcome.append(_lib.brennik_solve(handle))
+            finally:
+                done.set()
 
-        worker = threading.Thread(target=work, daemon=True)
-        worker.start()
+        threading.Thread(target=work, daemon=True).start()
         try:
-            worker.join()
+            done.wait()
         except BaseException:
-            while worker.is_alive():
-                _lib.brennik_interrupt(handle)
-                worker.join(0.01)
+            _stop(handle, done)
             raise
         return outcome[0]
 
     def interrupt(self):
         """Stops the solve that runs now (from another thread); it answers None."""
-        if self._handle:
-            _lib.brennik_interrupt(self._handle)
+        handle = self._handle
+        if handle:
+            _lib.brennik_interrupt(handle)
 
     def _values(self, copy):
-        n = copy(self._live(), None, 0)
-        values = (ctypes.c_int32 * n)()
-        copy(self._handle, values, n)
-        return list(values)
+        with self._lock:
+            n = copy(self._live(), None, 0)
+            values = (ctypes.c_int32 * n)()
+            copy(self._handle, values, n)
+            return list(values)
 
     def get_model(self):
         """The model of the last solve as literals of variables 1 .. n, or None."""
@@ -270,27 +337,31 @@ class Solver:
     def get_best(self):
         """(literals, unsatisfied): the assignment with the fewest unsatisfied
         clauses that the last solve saw, and their number; None if no try ran."""
-        unsatisfied = _lib.brennik_best_unsat(self._live())
-        if unsatisfied < 0:
-            return None
-        return self._values(_lib.brennik_best), unsatisfied
+        with self._lock:
+            unsatisfied = _lib.brennik_best_unsat(self._live())
+            if unsatisfied < 0:
+                return None
+            return self._values(_lib.brennik_best), unsatisfied
 
     def accum_stats(self):
         """The last solve's tries, steps of its last try, steps of all tries
         (flips) and CPU seconds."""
-        handle = self._live()
-        return {
-            "tries": _lib.brennik_tries(handle),
-            "steps": _lib.brennik_steps(handle),
-            "flips": _lib.brennik_flips(handle),
-            "time": _lib.brennik_cpu_time(handle),
-        }
+        with self._lock:
+            handle = self._live()
+            return {
+                "tries": _lib.brennik_tries(handle),
+                "steps": _lib.brennik_steps(handle),
+                "flips": _lib.brennik_flips(handle),
+                "time": _lib.brennik_cpu_time(handle),
+            }
 
     def nof_vars(self):
-        return _lib.brennik_num_vars(self._live())
+        with self._lock:
+            return _lib.brennik_num_vars(self._live())
 
     def nof_clauses(self):
-        return _lib.brennik_num_clauses(self._live())
+        with self._lock:
+            return _lib.brennik_num_clauses(self._live())
 
 
 def solve_file(path, seed=1, **limits):

@@ -2,7 +2,8 @@
  * self-contained libipasirbrennik: it enumerates models of a
  * DIMACS file by adding a clause against each one found, checks each model
  * against the clauses itself, and tries assumptions, the terminate callback
- * and the calls an incomplete solver answers trivially.
+ * and the calls an incomplete solver answers trivially, and the NULL that a
+ * second ipasir_init returns.
  *
  *   ipasir_app FILE.cnf
  *
@@ -76,7 +77,19 @@ int main(int argc, char** argv) {
     init();
     void* solver = ipasir_init();
     if (solver == NULL) return failed("ipasir_init");
-    if (ipasir_init() != NULL) return failed("a second solver while the first is live");
+    /* A second solver is NULL while the first is live, and every call
+     * takes it without a crash or an effect on the first (as an
+     * application that opens a solver per thread does). */
+    void* none = ipasir_init();
+    if (none != NULL) return failed("a second solver while the first is live");
+    ipasir_add(none, 1);
+    ipasir_add(none, 0);
+    ipasir_assume(none, 1);
+    ipasir_set_terminate(none, &score, stop_at_once);
+    ipasir_set_learn(none, NULL, 10, NULL);
+    if (ipasir_solve(none) != 0 || ipasir_val(none, 1) != 0 || ipasir_failed(none, 1) != 0 || score != 0)
+        return failed("a call on the NULL solver");
+    ipasir_release(none);
     for (size_t i = 0; i < clauses_len; ++i) ipasir_add(solver, clauses[i]);
 
     /* Models, each forbidden in turn by a clause of the flipped values. */

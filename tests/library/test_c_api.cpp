@@ -20,149 +20,11 @@
 #include <vector>
 
 #include "brennik.h"
+#include "support.hpp"
 
 namespace {
 
-using clause_list = std::vector<std::vector<int32_t>>;
-
-struct report {
-    std::vector<std::string> lines;
-    std::string status;             // the s line
-    std::vector<int32_t> model;     // the v lines' literals
-    int64_t tries = -1, steps = -1; // from the step line
-};
-
-// Runs the program with args and reads what it prints.
-report run_program(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe(out) != 0) std::abort();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv{const_cast<char*>(BRENNIK_BIN)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(BRENNIK_BIN, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    waitpid(pid, nullptr, 0);
-    report r;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        r.lines.push_back(line);
-        if (line.rfind("s ", 0) == 0) r.status = line;
-        if (line.rfind("v ", 0) == 0) {
-            std::istringstream in(line.substr(2));
-            for (int32_t lit; in >> lit;)
-                if (lit != 0) r.model.push_back(lit);
-        }
-        long long t, s;
-        if (std::sscanf(line.c_str(), "c solveSteps = %lld tries + %lld steps", &t, &s) == 2) r.tries = t, r.steps = s;
-    }
-    return r;
-}
-
-// A plain DIMACS file's clauses, read here without the solver.
-clause_list read_clauses(const std::string& path, int32_t* vars = nullptr) {
-    std::ifstream in(path);
-    clause_list clauses;
-    std::string word;
-    long long announced = 0;
-    while (in >> word) {
-        if (word == "c") {
-            std::getline(in, word);
-        } else if (word == "p") {
-            int32_t v;
-            in >> word >> v >> announced;
-            if (vars != nullptr) *vars = v;
-            break;
-        }
-    }
-    std::vector<int32_t> clause;
-    for (int32_t lit; static_cast<long long>(clauses.size()) < announced && in >> lit;) {
-        if (lit != 0) {
-            clause.push_back(lit);
-        } else {
-            clauses.push_back(clause);
-            clause.clear();
-        }
-    }
-    return clauses;
-}
-
-// Clauses that the literals (values of variables 1 .. n, in order) leave unsatisfied.
-int64_t unsatisfied(const clause_list& clauses, const std::vector<int32_t>& literals) {
-    int64_t count = 0;
-    for (const auto& clause : clauses) {
-        bool satisfied = false;
-        for (int32_t lit : clause) {
-            const size_t var = static_cast<size_t>(std::abs(lit));
-            satisfied = satisfied || (var <= literals.size() && literals[var - 1] == lit);
-        }
-        count += satisfied ? 0 : 1;
-    }
-    return count;
-}
-
-std::string write_file(const std::string& text) {
-    std::string path = (std::filesystem::temp_directory_path() / "brennik-library-XXXXXX").string();
-    const int fd = mkstemp(path.data());
-    if (fd < 0) std::abort();
-    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-    close(fd);
-    return path;
-}
-
-std::string dimacs(int32_t vars, const clause_list& clauses) {
-    std::string text = "p cnf " + std::to_string(vars) + " " + std::to_string(clauses.size()) + "\n";
-    for (const auto& clause : clauses) {
-        for (int32_t lit : clause) text += std::to_string(lit) + " ";
-        text += "0\n";
-    }
-    return text;
-}
-
-std::vector<int32_t> model_of(brennik_solver* s) {
-    std::vector<int32_t> model(static_cast<size_t>(brennik_model(s, nullptr, 0)));
-    brennik_model(s, model.data(), static_cast<int32_t>(model.size()));
-    return model;
-}
-
-void add_clauses(brennik_solver* s, const clause_list& clauses) {
-    for (const auto& clause : clauses) {
-        for (int32_t lit : clause) ASSERT_EQ(brennik_add(s, lit), BRENNIK_OK);
-        ASSERT_EQ(brennik_add(s, 0), BRENNIK_OK);
-    }
-}
-
-// One solver at a time, freed however a test ends.
-struct solver_handle {
-    brennik_solver* s = brennik_new();
-    ~solver_handle() { brennik_delete(s); }
-    operator brennik_solver*() const { return s; }
-};
-
-// Every clause of three variables: no model, and every assignment leaves one clause unsatisfied.
-const clause_list all_of_three = {{1, 2, 3},  {1, 2, -3},  {1, -2, 3},  {1, -2, -3},
-                                  {-1, 2, 3}, {-1, 2, -3}, {-1, -2, 3}, {-1, -2, -3}};
-
-// What the program printed, as the library must answer it.
-void expect_same_run(brennik_solver* s, const report& program, const clause_list& clauses) {
-    ASSERT_EQ(program.status, "s SATISFIABLE");
-    const std::vector<int32_t> model = model_of(s);
-    EXPECT_EQ(model, program.model);
-    EXPECT_EQ(unsatisfied(clauses, model), 0);
-    EXPECT_EQ(brennik_tries(s) - 1, program.tries);
-    EXPECT_EQ(brennik_steps(s), program.steps);
-    EXPECT_EQ(brennik_best_unsat(s), 0);
-}
+using namespace library_test;
 
 struct run_case {
     const char* file;
@@ -422,6 +284,30 @@ TEST(Library, ReadErrorsAreTheProgramsAndLeaveTheFormula) {
     EXPECT_STREQ(brennik_error_message(s), "");
 }
 
+// What the reader lets pass but warns of is the caller's to read, as the
+// program prints it to standard error; a file without one clears it.
+TEST(Library, ReaderWarningsAreHandedToTheCaller) {
+    const std::string lenient = write_file("p cnf 2 1 9\n1 2 0\n");
+    const std::string longer = write_file("p cnf 2 1\n1 2 0\n-1 0\n");
+    const std::string plain = write_file("p cnf 2 1\n-2 0\n");
+    solver_handle s;
+    EXPECT_STREQ(brennik_warning_message(s), "");
+    ASSERT_EQ(brennik_read_file(s, lenient.c_str()), BRENNIK_OK);
+    EXPECT_EQ(brennik_warning_message(s), "brennik: warning: " + lenient +
+                                              ":1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 "
+                                              "variables and 1 clause");
+    ASSERT_EQ(brennik_read_file(s, longer.c_str()), BRENNIK_OK);
+    EXPECT_EQ(brennik_warning_message(s), "brennik: warning: " + longer +
+                                              ":3: the file goes on after the 1 announced clause; the rest is not "
+                                              "part of the formula");
+    EXPECT_EQ(brennik_num_clauses(s), 2); // the -1 after the count is not taken
+    ASSERT_EQ(brennik_read_file(s, plain.c_str()), BRENNIK_OK);
+    EXPECT_STREQ(brennik_warning_message(s), "");
+    ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    EXPECT_EQ(model_of(s), (std::vector<int32_t>{1, -2}));
+    for (const std::string& path : {lenient, longer, plain}) std::remove(path.c_str());
+}
+
 TEST(Library, UsageErrors) {
     solver_handle s;
     EXPECT_EQ(brennik_set_tries(s, 0), BRENNIK_ERROR_USAGE);
@@ -429,6 +315,13 @@ TEST(Library, UsageErrors) {
     EXPECT_EQ(brennik_set_steps(s, -1), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_set_time_limit(s, -1), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_set_time_limit(s, 0.0 / 0.0), BRENNIK_ERROR_USAGE);
+    EXPECT_EQ(brennik_set_time_limit(s, -1.0 / 0.0), BRENNIK_ERROR_USAGE);
+    // Infinity, or more seconds than any solve takes, is no limit.
+    for (double none : {1.0 / 0.0, 1e300}) {
+        ASSERT_EQ(brennik_set_time_limit(s, none), BRENNIK_OK);
+        add_clauses(s, {{1}});
+        EXPECT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+    }
     EXPECT_EQ(brennik_assume(s, 0), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_set_phase(s, 0), BRENNIK_ERROR_USAGE);
     EXPECT_NE(std::string(brennik_error_message(s)), "");
@@ -512,6 +405,41 @@ TEST(Library, OutOfMemoryIsAnError) {
     int status = 0;
     waitpid(pid, &status, 0);
     std::remove(path.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+// A batch too large for the memory left (64 MiB of address space) fails,
+// and the formula, now short of it, is broken: -1 then many copies of 1
+// must not solve as -1 alone.
+TEST(Library, BatchBeyondMemoryBreaksTheFormula) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<int32_t> batch(size_t{24} << 20);
+        for (size_t i = 0; i < batch.size(); i += 2) batch[i] = 1;
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t left = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
+        rlimit limit{left, left};
+        setrlimit(RLIMIT_AS, &limit);
+        brennik_solver* s = brennik_new();
+        const int32_t unit[] = {-1, 0};
+        const int first = brennik_add_clauses(s, unit, 2);
+        const int added = brennik_add_clauses(s, batch.data(), batch.size());
+        const int solved = brennik_solve(s), again = brennik_solve(s);
+        _exit(first == BRENNIK_OK && added == BRENNIK_ERROR_MEMORY && solved == BRENNIK_ERROR_MEMORY &&
+                      again == BRENNIK_ERROR_MEMORY
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif

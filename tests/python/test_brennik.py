@@ -9,6 +9,7 @@ import sys
 import textwrap
 import threading
 import time
+import warnings
 
 import pytest
 
@@ -270,31 +271,81 @@ def test_memory_error(tmp_path):
     assert "out of memory" in out
 
 
-def test_ctrl_c_raises_keyboard_interrupt_promptly():
-    clauses = repr(ALL_OF_THREE)
+# How a signal reaches the solve: Ctrl-C from outside, or a timer whose
+# handler raises.
+STOPS = {
+    "ctrl_c": ("signal.signal(signal.SIGINT, signal.default_int_handler)", KeyboardInterrupt.__name__),
+    "alarm": (
+        "def ring(*_):\n    raise TimeoutError('alarm')\n"
+        "signal.signal(signal.SIGALRM, ring)\nsignal.setitimer(signal.ITIMER_REAL, 0.4)",
+        TimeoutError.__name__,
+    ),
+}
+
+
+@pytest.mark.parametrize("stop", sorted(STOPS))
+def test_a_signal_that_raises_stops_the_search(stop):
+    # The search thread must be stopped, not left to burn a core until its
+    # limits end: the process's CPU time after the exception tells.
+    setup, raised = STOPS[stop]
     child = run_python(
         f"""
-        import signal
+        import signal, time
         import brennik
-        # As in an interactive interpreter, whatever the test runner inherited.
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        s = brennik.Solver(bootstrap_with={clauses})
+        s = brennik.Solver(bootstrap_with={ALL_OF_THREE!r})
+        exec({setup!r})
         print("solving", flush=True)
-        s.solve(time_limit=20)
+        try:
+            s.solve(time_limit=20)
+            print("not stopped", flush=True)
+        except {raised}:
+            caught = time.monotonic()
+            before = time.process_time()
+            time.sleep(0.6)
+            print("cpu", time.process_time() - before, flush=True)
+        # Usable again, and a new solver after it.
+        assert s.solve(tries=2, steps=50) is None and s.accum_stats()["flips"] == 100
+        s.delete()
+        with brennik.Solver([[1], [-1, 2]]) as t:
+            assert t.solve() is True and t.get_model() == [1, 2]
+        print("usable", flush=True)
         """,
         stdout=subprocess.PIPE,
     )
     try:
         assert child.stdout.readline() == "solving\n"
-        time.sleep(0.3)
-        child.send_signal(signal.SIGINT)
-        sent = time.monotonic()
-        _, err = child.communicate(timeout=30)
+        if stop == "ctrl_c":
+            time.sleep(0.4)
+            child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=30)
     finally:
         child.kill()
-    assert time.monotonic() - sent < 2
-    assert "KeyboardInterrupt" in err
-    assert child.returncode != 0
+    assert child.returncode == 0, err
+    words = out.split()
+    assert words[0] == "cpu" and words[-1] == "usable", out + err
+    assert float(words[1]) < 0.1
+
+
+def test_delete_while_another_thread_solves_stops_that_solve():
+    s = Solver(bootstrap_with=ALL_OF_THREE)
+    answers = []
+    solving = threading.Thread(target=lambda: answers.append(s.solve(time_limit=20)))
+    solving.start()
+    time.sleep(0.2)
+    started = time.monotonic()
+    s.delete()
+    assert time.monotonic() - started < 5
+    solving.join(5)
+    assert answers == [None]
+    with pytest.raises(ValueError, match="deleted"):
+        s.solve()
+    with Solver([[2]]) as t:  # the process's solver is free again
+        # Leaving the with block while another thread solves waits as well.
+        solving = threading.Thread(target=lambda: answers.append(t.solve(assumptions=[-2], time_limit=20)))
+        solving.start()
+        time.sleep(0.2)
+    solving.join(5)
+    assert answers == [None, None]
 
 
 def test_the_interpreters_lock_is_free_while_solving():
@@ -318,6 +369,46 @@ def test_interrupt_from_another_thread():
         assert s.solve(time_limit=20) is None
         assert time.monotonic() - started < 5
         assert s.get_best()[1] == 1
+
+
+def test_a_path_with_a_null_byte_is_refused_as_open_refuses_it(tmp_path):
+    one = write(tmp_path, "p cnf 1 1\n1 0\n", "one.cnf")
+    with pytest.raises(ValueError):
+        open(one + "\0/other")
+    with pytest.raises(ValueError, match="null byte"):
+        solve_file(one + "\0/other", 1)
+    with Solver() as s:
+        with pytest.raises(ValueError, match="null byte"):
+            s.read_file(os.fsencode(one) + b"\0x")
+        assert s.nof_clauses() == 0
+
+
+def test_an_infinite_time_limit_is_none():
+    with Solver(bootstrap_with=ALL_OF_THREE) as s:
+        assert s.solve(time_limit=float("inf"), tries=2, steps=10) is None
+        assert s.accum_stats()["flips"] == 20
+        for bad in (-1.0, float("-inf"), float("nan")):
+            with pytest.raises(ValueError):
+                s.solve(time_limit=bad)
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("p cnf 2 1 9\n1 2 0\n", "f.cnf:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 variables and 1 clause"),
+        ("p cnf 2 1\n1 2 0\n-1 0\n", "f.cnf:3: the file goes on after the 1 announced clause; the rest is not part of the formula"),
+    ],
+)
+def test_what_the_reading_lets_pass_is_warned_of(tmp_path, text, message):
+    path = write(tmp_path, text)
+    with pytest.warns(brennik.FormulaWarning) as warned:
+        outcome = solve_file(path, 1)
+    assert [str(w.message) for w in warned] == [message.replace("f.cnf", path)]
+    assert outcome.result is True and unsatisfied([[1, 2]], outcome.model) == 0
+    clean = write(tmp_path, "p cnf 2 1\n1 2 0\n", "clean.cnf")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        solve_file(clean, 1)
 
 
 def test_version():

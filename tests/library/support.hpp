@@ -1,0 +1,54 @@
+// Helpers of the library's tests: the program's runs, formulas as
+// clauses, models and solvers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brennik.h"
+
+namespace library_test {
+
+using clause_list = std::vector<std::vector<int32_t>>;
+
+struct report {
+    std::vector<std::string> lines;
+    std::string status;             // the s line
+    std::vector<int32_t> model;     // the v lines' literals
+    int64_t tries = -1, steps = -1; // from the step line
+};
+
+// Runs the program with args and reads what it prints.
+report run_program(const std::vector<std::string>& args);
+
+// A plain DIMACS file's clauses, read here without the solver.
+clause_list read_clauses(const std::string& path, int32_t* vars = nullptr);
+
+// Clauses that the literals (values of variables 1 .. n, in order) leave unsatisfied.
+int64_t unsatisfied(const clause_list& clauses, const std::vector<int32_t>& literals);
+
+// A fresh temporary file holding text; its path.
+std::string write_file(const std::string& text);
+
+std::string dimacs(int32_t vars, const clause_list& clauses);
+
+std::vector<int32_t> model_of(brennik_solver* s);
+
+// Adds the clauses a literal at a time; a failed add fails the test.
+void add_clauses(brennik_solver* s, const clause_list& clauses);
+
+// One solver at a time, freed however a test ends.
+struct solver_handle {
+    brennik_solver* s = brennik_new();
+    ~solver_handle() { brennik_delete(s); }
+    operator brennik_solver*() const { return s; }
+};
+
+// Every clause of three variables: no model, and every assignment leaves one clause unsatisfied.
+extern const clause_list all_of_three;
+
+// What the program printed, as the library must answer it.
+void expect_same_run(brennik_solver* s, const report& program, const clause_list& clauses);
+
+} // namespace library_test

@@ -1,0 +1,103 @@
+// Many solves in one process, each compared with the program's run: on one
+// solver with seed after seed, and on a new solver after the old one was
+// deleted. Formulas with repeated literals and tautologies, under both
+// strategies and with clauses up to and beyond 64 literals, where entries of
+// the search state that a try does not set carry over from the try before.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "brennik.h"
+#include "support.hpp"
+
+namespace {
+
+using namespace library_test;
+
+struct padded_case {
+    const char* name;
+    int32_t vars, clauses;
+    int32_t min_len, max_len; // each clause padded to a length in this range
+    int64_t steps;            // per try; 0: the program's default
+};
+
+void PrintTo(const padded_case& c, std::ostream* os) { *os << c.name; }
+
+// Clauses of three distinct variables, each true under a planted
+// assignment, one in ten with the negation of its first literal, padded
+// with repeats of the three.
+clause_list padded_formula(const padded_case& c, uint32_t seed) {
+    std::mt19937 gen(seed);
+    auto below = [&](int32_t n) { return static_cast<int32_t>(gen() % static_cast<uint32_t>(n)); };
+    std::vector<bool> planted(static_cast<size_t>(c.vars) + 1);
+    for (int32_t v = 1; v <= c.vars; ++v) planted[v] = gen() % 2 == 1;
+    clause_list clauses;
+    while (static_cast<int32_t>(clauses.size()) < c.clauses) {
+        std::vector<int32_t> clause;
+        while (clause.size() < 3) {
+            const int32_t v = 1 + below(c.vars);
+            if (clause.empty() || (v != std::abs(clause[0]) && (clause.size() < 2 || v != std::abs(clause[1]))))
+                clause.push_back(gen() % 2 == 1 ? v : -v);
+        }
+        bool true_under_plant = false;
+        for (int32_t lit : clause) true_under_plant = true_under_plant || (lit > 0) == planted[std::abs(lit)];
+        if (!true_under_plant) continue;
+        if (below(10) == 0) clause.push_back(-clause[0]);
+        const int32_t len = c.min_len + below(c.max_len - c.min_len + 1);
+        while (static_cast<int32_t>(clause.size()) < len) clause.push_back(clause[below(3)]);
+        clauses.push_back(clause);
+    }
+    return clauses;
+}
+
+class LaterSolves : public ::testing::TestWithParam<padded_case> {};
+
+TEST_P(LaterSolves, RepeatTheProgram) {
+    const padded_case& c = GetParam();
+    const clause_list clauses = padded_formula(c, 7);
+    const std::string path = write_file(dimacs(c.vars, clauses));
+    std::vector<std::string> options;
+    if (c.steps > 0) options.push_back("--steps=" + std::to_string(c.steps));
+
+    auto solve_as_program = [&](brennik_solver* s, int32_t seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {path, std::to_string(seed)});
+        const report program = run_program(args);
+        ASSERT_EQ(brennik_set_seed(s, seed), BRENNIK_OK);
+        if (c.steps > 0) {
+            ASSERT_EQ(brennik_set_steps(s, c.steps), BRENNIK_OK);
+        }
+        ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
+        expect_same_run(s, program, clauses);
+    };
+    {
+        solver_handle s;
+        ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK) << brennik_error_message(s);
+        for (int32_t seed = 2; seed <= 7; ++seed) solve_as_program(s, seed);
+    }
+    for (int32_t seed : {8, 2}) {
+        solver_handle s;
+        add_clauses(s, clauses);
+        solve_as_program(s, seed);
+    }
+    std::remove(path.c_str());
+}
+
+// The long-clause strategy takes uniform lengths of 4 and more; lengths that
+// differ take the 3-SAT one. The step limits make several tries, each
+// starting on what the last one left.
+INSTANTIATE_TEST_SUITE_P(
+    PaddedClauses, LaterSolves,
+    ::testing::Values(padded_case{"three", 150, 500, 3, 3, 0}, padded_case{"mixed_2_to_9", 150, 500, 2, 9, 0},
+                      padded_case{"mixed_3_to_80", 150, 500, 3, 80, 0}, padded_case{"uniform_4", 150, 450, 4, 4, 0},
+                      padded_case{"uniform_7", 150, 450, 7, 7, 30}, padded_case{"uniform_64", 150, 450, 64, 64, 0},
+                      padded_case{"uniform_65", 150, 450, 65, 65, 0},
+                      padded_case{"uniform_65_tries", 150, 450, 65, 65, 40},
+                      padded_case{"uniform_100", 150, 450, 100, 100, 0}),
+    [](const ::testing::TestParamInfo<padded_case>& info) { return std::string(info.param.name); });
+
+} // namespace
