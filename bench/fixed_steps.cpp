@@ -25,6 +25,7 @@
 #define BRENNIK_CLIENT_REQUESTS 0
 #endif
 
+#include "search/random_source.hpp"
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int64_t steps = std::strtoll(argv[3], nullptr, 10);
-    srandom(static_cast<unsigned>(std::atoi(argv[2])));
+    seed_random(search_random, static_cast<unsigned>(std::atoi(argv[2])));
     set_functions();
     init();
     step = 0;

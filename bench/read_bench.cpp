@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "bench/formula.hpp"
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         });
         build_wall.push_back(t.wall);
         build_cpu.push_back(t.cpu);
-        srandom(1);
+        seed_random(search_random, 1);
         init_wall.push_back(measure([] { init(); }).wall);
     }
     double rss_after_build = peak_rss_mb();

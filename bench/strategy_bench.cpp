@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "search/random_source.hpp"
 #include "bench/formula.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
@@ -39,7 +40,7 @@ void run_strategy(benchmark::State& state, formula_case f) {
         loaded_path = path;
     }
     set_functions();
-    srandom(1);
+    seed_random(search_random, 1);
     init();
     step = 0;
     int64_t restarts = 0;

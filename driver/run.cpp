@@ -20,6 +20,7 @@
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "weighting/select.hpp"
 
@@ -298,7 +299,7 @@ int solve_command_line(int argc, char** argv) {
         free_memory();
         return options.exit_codes ? 20 : 0;
     }
-    srandom(static_cast<unsigned>(seed));
+    seed_random(search_random, static_cast<unsigned>(seed));
 
     set_functions();
     watch.start = start;

@@ -20,10 +20,10 @@
  * return 0, brennik_warning_message "", and the calls without a result do
  * nothing. So are NULL buffers with a count above 0 and a NULL path.
  *
- * The search draws from the C library's rand(). A solve seeds a generator
- * state of its own and gives the caller's back when it returns, so the
- * caller's rand() sequence goes on undisturbed; a thread that calls rand()
- * while a solve runs changes that solve's draws, though. */
+ * The search draws from a generator of its own that makes the values of
+ * the C library's srandom(seed) and rand(), so a solve makes the program's
+ * draws; it never touches the caller's rand() sequence, and no call of
+ * rand(), in any thread, changes a solve's draws. */
 #ifndef BRENNIK_H
 #define BRENNIK_H
 

@@ -18,6 +18,7 @@
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/slots.hpp"
 #include "search/state.hpp"
 #include "weighting/select.hpp"
@@ -277,10 +278,9 @@ void keep_best_at_try_start() {
 }
 
 // Puts back what a solve changed outside the solver, whatever way it ends:
-// the search's hooks, the store, the caller's random state.
+// the search's hooks and the store.
 struct solve_scope {
     brennik_solver* s;
-    char* caller_random_state = nullptr;
     ~solve_scope() {
         if (keeper.bound_flip != nullptr) flip = keeper.bound_flip;
         keeper = best_keeper{};
@@ -290,15 +290,10 @@ struct solve_scope {
         polled = nullptr;
         free_memory();
         release_search_state();
-        if (caller_random_state != nullptr) setstate(caller_random_state);
         s->assumptions.clear();
         s->phases.clear();
     }
 };
-
-// The generator state of the search's draws: the size of the C library's
-// default state, so that the draws are those of srandom(seed).
-char random_state[128];
 
 int solve(brennik_solver* s) {
     solve_scope scope{s};
@@ -316,7 +311,7 @@ int solve(brennik_solver* s) {
     if (status != read_status::ok) return fail(s, read_code(status, message), message);
     if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
 
-    scope.caller_random_state = initstate(static_cast<unsigned>(s->seed), random_state, sizeof random_state);
+    seed_random(search_random, static_cast<unsigned>(s->seed));
     set_functions();
 
     std::vector<int8_t> phases;

@@ -6,6 +6,7 @@
 #include "search/candidate_tree.hpp"
 #include "search/order.hpp"
 #include "search/pick.hpp"
+#include "search/random_source.hpp"
 #include "search/slots.hpp"
 #include "search/state.hpp"
 
@@ -46,7 +47,7 @@ int32_t pick_var_3SAT() {
 
     update_clause_weights();
     aspiration_tree_invalidate(); // the step changed every member's score
-    const int32_t c = unsat_stack[rand() % unsat_stack_fill_pointer];
+    const int32_t c = unsat_stack[next_random(search_random) % unsat_stack_fill_pointer];
     assert(clause_lit_count[c] > 0 && "formulas with an empty clause never reach the search");
     const lit_entry* lits = clause_lit[c];
     int32_t best = lits[0].var_index;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "search/pick.hpp"
+#include "search/random_source.hpp"
 #include "search/slots.hpp"
 #include "search/state.hpp"
 
@@ -47,7 +48,7 @@ int32_t pick_var_large() {
     }
 
     update_clause_weights(); // draws first; the clause draw comes after it
-    const int32_t c = unsat_stack[rand() % unsat_stack_fill_pointer];
+    const int32_t c = unsat_stack[next_random(search_random) % unsat_stack_fill_pointer];
     assert(clause_lit_count[c] > 0 && "formulas with an empty clause never reach the search");
     const lit_entry* lits = clause_lit[c];
     int32_t best = lits[0].var_index;

@@ -4,6 +4,7 @@
 
 #include "instance/arrays.hpp"
 #include "search/accelerators.hpp"
+#include "search/random_source.hpp"
 
 int32_t* cur_soln = nullptr;
 int32_t* score = nullptr;
@@ -118,7 +119,7 @@ void init() {
         if (phases != nullptr && (phases[v] == 0 || phases[v] == 1))
             cur_soln[v] = phases[v];
         else
-            cur_soln[v] = rand() % 2 == 1 ? 1 : 0;
+            cur_soln[v] = next_random(search_random) % 2 == 1 ? 1 : 0;
         time_stamp[v] = 0;
         conf_change[v] = true;
         unsat_app_count[v] = 0;

@@ -16,6 +16,7 @@
 #include "instance/store.hpp"
 #include "search/accelerators.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/select.hpp"
@@ -158,12 +159,12 @@ void flip_and_stamp(int32_t v) {
 void init_with(const std::vector<int>& values) {
     unsigned seed = 1;
     for (;; ++seed) {
-        srandom(seed);
+        seed_random(search_random, seed);
         bool match = true;
-        for (int v : values) match = match && rand() % 2 == v;
+        for (int v : values) match = match && next_random(search_random) % 2 == v;
         if (match) break;
     }
-    srandom(seed);
+    seed_random(search_random, seed);
     init();
     for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
@@ -48,7 +49,7 @@ trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int3
     scale_ave = 2;
     std::mt19937 rng(seed);
     trace t;
-    srandom(seed);
+    seed_random(search_random, seed);
     init();
     step = 0;
     for (int i = 0; i < steps; ++i) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "driver/run.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
@@ -53,7 +54,7 @@ std::string captured(F body) {
 // the driver does before its first try.
 void start(const std::string& text, unsigned seed) {
     ASSERT_EQ(test_support::load(text), read_status::ok);
-    srandom(seed);
+    seed_random(search_random, seed);
     set_functions();
 }
 
@@ -139,10 +140,10 @@ TEST(TryLoop, EveryTryDrawsOneValuePerVariable) {
     for (int32_t limit : {0, -3}) {
         start(all_clauses(3), 11);
         EXPECT_EQ(run_tries(3, limit), 4);
-        int32_t next = static_cast<int32_t>(rand());
-        srandom(11);
-        for (int k = 0; k < 12; ++k) rand();
-        EXPECT_EQ(next, static_cast<int32_t>(rand())) << "limit " << limit;
+        int32_t next = static_cast<int32_t>(next_random(search_random));
+        seed_random(search_random, 11);
+        for (int k = 0; k < 12; ++k) next_random(search_random);
+        EXPECT_EQ(next, static_cast<int32_t>(next_random(search_random))) << "limit " << limit;
     }
 }
 

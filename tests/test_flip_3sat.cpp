@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
@@ -64,7 +65,7 @@ TEST(FlipThreeSat, RandomFlipsAndWeightingKeepTheStateExact) {
             ASSERT_EQ(probtype, s.probtype);
             threshold = 3;
             scale_ave = 2;
-            srandom(seed);
+            seed_random(search_random, seed);
             init();
             ASSERT_EQ(check_search_state({.candidates_positive = true, .weight_sum = true}), "");
 

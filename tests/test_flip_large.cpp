@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
@@ -52,7 +53,7 @@ TEST_P(FlipLargeDriver, StateMatchesRecomputationAfterEveryStep) {
         load_and_bind(uniform_formula(p.k, p.n, p.m, seed));
         ASSERT_EQ(probtype, p.expected_type);
         ASSERT_EQ(flip, &flip_large);
-        srandom(seed);
+        seed_random(search_random, seed);
         init();
         ASSERT_EQ(check_search_state(), "");
 
@@ -178,7 +179,7 @@ TEST(FlipLarge, TwoToThreeLiftsTheMinusOneOfBothSatisfiers) {
 // score and secondary score, on clauses of every count.
 TEST(FlipLarge, FlipAndUndoRestoreScores) {
     load_and_bind(uniform_formula(5, 25, 300, 11));
-    srandom(11);
+    seed_random(search_random, 11);
     init();
     std::mt19937 gen(11);
     for (int i = 0; i < 200; ++i) { // weights above 1 on many clauses

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
@@ -20,12 +21,12 @@
 
 namespace {
 
-// Values the first n draws after srandom(seed) give variables 1..n.
+// Values the first n draws after seed_random(search_random, seed) give variables 1..n.
 std::vector<int32_t> drawn_values(unsigned seed, int n, int skip = 0) {
-    srandom(seed);
-    for (int i = 0; i < skip; ++i) rand();
+    seed_random(search_random, seed);
+    for (int i = 0; i < skip; ++i) next_random(search_random);
     std::vector<int32_t> values(n + 1, 0);
-    for (int v = 1; v <= n; ++v) values[v] = rand() % 2 == 1 ? 1 : 0;
+    for (int v = 1; v <= n; ++v) values[v] = next_random(search_random) % 2 == 1 ? 1 : 0;
     return values;
 }
 
@@ -110,13 +111,13 @@ TEST(Init, StateMatchesRecomputationOnRandomFormulasOfEveryClass) {
             for (unsigned seed : {1u, 99u, 123456789u}) {
                 SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(vars) + " variables, seed " +
                              std::to_string(seed));
-                srandom(seed);
+                seed_random(search_random, seed);
                 init();
-                const int32_t next_draw = rand();
+                const int32_t next_draw = next_random(search_random);
                 EXPECT_EQ(current_values(), drawn_values(seed, vars));
-                srandom(seed);
-                for (int i = 0; i < vars; ++i) rand();
-                EXPECT_EQ(next_draw, rand()) << "init drew other than one number per variable";
+                seed_random(search_random, seed);
+                for (int i = 0; i < vars; ++i) next_random(search_random);
+                EXPECT_EQ(next_draw, next_random(search_random)) << "init drew other than one number per variable";
                 EXPECT_EQ(check_search_state(), "");
                 expect_init_orders();
             }
@@ -130,7 +131,7 @@ TEST(Init, SecondTryStartsAfreshAndContinuesTheDraws) {
         SCOPED_TRACE(k.name);
         const int vars = 60;
         load_ok(random_formula(rng, vars, 4 * vars, k.min_len, k.max_len));
-        srandom(5);
+        seed_random(search_random, 5);
         init();
         init();
         EXPECT_EQ(current_values(), drawn_values(5, vars, vars)) << "the second try's draws follow the first's";
@@ -154,7 +155,7 @@ TEST(Init, SecondTryStartsAfreshAndContinuesTheDraws) {
         large_weight_clauses_count = 3;
         unsat_stack_fill_pointer = unsatvar_stack_fill_pointer = goodvar_stack_fill_pointer = 17;
 
-        srandom(6);
+        seed_random(search_random, 6);
         init();
         EXPECT_EQ(current_values(), drawn_values(6, vars));
         for (int32_t c = 0; c < num_clauses; ++c) ASSERT_EQ(clause_weight[c], 1) << "clause " << c;
@@ -170,11 +171,11 @@ TEST(Init, SecondTryStartsAfreshAndContinuesTheDraws) {
 
 TEST(Init, NoVariablesDrawsNothing) {
     load_ok("p cnf 0 0\n");
-    srandom(3);
+    seed_random(search_random, 3);
     init();
-    const int32_t next = rand();
-    srandom(3);
-    EXPECT_EQ(next, rand());
+    const int32_t next = next_random(search_random);
+    seed_random(search_random, 3);
+    EXPECT_EQ(next, next_random(search_random));
     EXPECT_EQ(unsat_stack_fill_pointer, 0);
     EXPECT_EQ(goodvar_stack_fill_pointer, 0);
 }
@@ -194,7 +195,7 @@ protected:
         load_ok(text);
         ASSERT_EQ(probtype, type);
         for (int32_t c = 0; c < num_clauses; ++c) sat_var[c] = sat_var2[c] = -5; // "not written" sentinels
-        srandom(seed);
+        seed_random(search_random, seed);
         init();
         ASSERT_EQ(current_values(), std::vector<int32_t>(value.begin(), value.begin() + num_vars + 1));
     }

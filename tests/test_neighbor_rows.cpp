@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "instance/neighbor_rows.hpp"
 #include "instance/store.hpp"
 #include "search/accelerators.hpp"
@@ -38,7 +39,7 @@ snapshot take_snapshot() {
 // Steps of the real search from one seed.
 std::vector<snapshot> run_steps(int steps, unsigned seed) {
     std::vector<snapshot> out;
-    srandom(seed);
+    seed_random(search_random, seed);
     init();
     step = 0;
     for (int i = 0; i < steps; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "driver/run.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
@@ -34,7 +35,7 @@ std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clau
 
 std::vector<int> draws(int n) {
     std::vector<int> out;
-    for (int i = 0; i < n; ++i) out.push_back(rand());
+    for (int i = 0; i < n; ++i) out.push_back(next_random(search_random));
     return out;
 }
 
@@ -42,12 +43,12 @@ std::vector<int> draws(int n) {
 // variable; `drawn` gets the number of values it consumed (0 to 2, or -1
 // when the sequence afterwards matches none of these).
 int32_t pick_counting_draws(unsigned seed, int& drawn) {
-    srandom(seed);
+    seed_random(search_random, seed);
     const int32_t v = pick_var_3SAT();
     const std::vector<int> after = draws(4);
     drawn = -1;
     for (int skip = 0; skip <= 2 && drawn < 0; ++skip) {
-        srandom(seed);
+        seed_random(search_random, seed);
         draws(skip);
         if (draws(4) == after) drawn = skip;
     }
@@ -183,7 +184,7 @@ TEST(PickThreeSat, RandomWalkStage) {
     }
 }
 
-// The drawn clause is at position rand() % unsat_stack_fill_pointer.
+// The drawn clause is at position next_random(search_random) % unsat_stack_fill_pointer.
 TEST(PickThreeSat, RandomWalkDrawsThePosition) {
     // Five unit clauses, all unsatisfied: clause c, at position c, holds c + 1.
     ASSERT_EQ(test_support::load(dimacs(5, {{1}, {2}, {3}, {4}, {5}})), read_status::ok);
@@ -194,10 +195,10 @@ TEST(PickThreeSat, RandomWalkDrawsThePosition) {
         init_with({0, 0, 0, 0, 0});
         goodvar_stack_fill_pointer = 0;
         for (int32_t v = 1; v <= num_vars; ++v) already_in_goodvar_stack[v] = 0;
-        srandom(seed);
+        seed_random(search_random, seed);
         const int32_t v = pick_var_3SAT();
-        srandom(seed);
-        EXPECT_EQ(v, rand() % 5 + 1) << "seed " << seed;
+        seed_random(search_random, seed);
+        EXPECT_EQ(v, next_random(search_random) % 5 + 1) << "seed " << seed;
         ++seen[v];
     }
     int distinct = 0;
@@ -254,7 +255,7 @@ struct run_outcome {
 };
 
 run_outcome run_parity(const clause_list& clauses, int n, unsigned seed) {
-    srandom(seed);
+    seed_random(search_random, seed);
     set_functions();
     EXPECT_EQ(update_clause_weights, &update_clause_weights_3sat);
     update_clause_weights = checked_weighting;

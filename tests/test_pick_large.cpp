@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
@@ -28,7 +29,7 @@ void setup() {
     ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
     set_functions();
     ASSERT_EQ(pick_var, &pick_var_large);
-    srandom(1);
+    seed_random(search_random, 1);
     init();
     weighting_calls = 0;
     update_clause_weights = counting_weighting;
@@ -63,11 +64,11 @@ void place(int32_t* stack, int32_t& fill, const std::vector<entry>& entries) {
 
 // The choice, and whether it left the random sequence untouched.
 int32_t pick_without_draw(bool& drew) {
-    srandom(99);
-    const int reference = rand();
-    srandom(99);
+    seed_random(search_random, 99);
+    const int reference = next_random(search_random);
+    seed_random(search_random, 99);
     const int32_t v = pick_var_large();
-    drew = rand() != reference;
+    drew = next_random(search_random) != reference;
     return v;
 }
 
@@ -227,12 +228,12 @@ TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
         time_stamp[1] = 0;
         time_stamp[6] = 0;
 
-        srandom(seed);
-        const int first = rand(), second = rand(), third = rand();
+        seed_random(search_random, seed);
+        const int first = next_random(search_random), second = next_random(search_random), third = next_random(search_random);
         told_apart += first % 2 != second % 2;
-        srandom(seed);
+        seed_random(search_random, seed);
         EXPECT_EQ(pick_var_large(), second % 2 == 0 ? 1 : 6);
-        EXPECT_EQ(rand(), third);
+        EXPECT_EQ(next_random(search_random), third);
         EXPECT_EQ(clause_weight[0], 2); // the step raised: nothing was listed
         EXPECT_EQ(clause_weight[1], 2);
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
@@ -133,14 +134,14 @@ TEST_F(ProbabilisticWeighting, OneDrawPerCallDecidesTheStep) {
             heavy_setup();
             smooth_probability = 0.75f;
             large_clause_count_threshold = bar;
-            srandom(seed);
-            const int32_t x = rand() % 10000000;
-            const int expected_next = rand();
+            seed_random(search_random, seed);
+            const int32_t x = next_random(search_random) % 10000000;
+            const int expected_next = next_random(search_random);
             const bool smooth = bar == 3 && x <= 7499999;
 
-            srandom(seed);
+            seed_random(search_random, seed);
             update_clause_weights_large_sat();
-            EXPECT_EQ(rand(), expected_next);
+            EXPECT_EQ(next_random(search_random), expected_next);
             // A smoothing lowers the satisfied clause 1; a raise lifts the unsatisfied clause 0.
             EXPECT_EQ(clause_weight[1], smooth ? 1 : 2);
             EXPECT_EQ(clause_weight[0], smooth ? 2 : 3);
@@ -242,7 +243,7 @@ TEST_F(ProbabilisticWeighting, SmoothingPushesOnlyEligibleVariables) {
 TEST_F(ProbabilisticWeighting, AverageStaysOneAndInitEmptiesTheList) {
     load_and_bind(uniform_formula(4, 12, 200, 5)); // well above the threshold ratio: stays unsatisfied
     ASSERT_EQ(probtype, 1);
-    srandom(5);
+    seed_random(search_random, 5);
     init();
     int most = 0;
     step = 0;

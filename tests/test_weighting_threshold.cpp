@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "search/random_source.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
@@ -231,7 +232,7 @@ TEST(ThresholdWeighting, SmoothingSumsInSixtyFourBits) {
         std::string text = "p cnf " + std::to_string(l.clauses) + " " + std::to_string(l.clauses) + "\n";
         for (int32_t v = 1; v <= l.clauses; ++v) text += std::to_string(v) + " 0\n";
         ASSERT_EQ(test_support::load(text), read_status::ok);
-        srandom(5);
+        seed_random(search_random, 5);
         init();
         scale_ave = 200;
         int64_t sum = 0;

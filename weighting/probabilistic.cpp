@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "weighting/parameters.hpp"
 
@@ -17,7 +18,7 @@ bool smoothing_wins(int32_t x) {
 }
 
 void update_clause_weights_large_sat() {
-    int32_t x = rand() % 10000000;
+    int32_t x = next_random(search_random) % 10000000;
     if (smoothing_wins(x))
         smooth_clause_weights_large_sat();
     else
