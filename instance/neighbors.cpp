@@ -5,6 +5,7 @@
 
 #include "instance/arrays.hpp"
 #include "instance/occurrences.hpp"
+#include "instance/read_poll.hpp"
 #include "instance/storage.hpp"
 #include "instance/store.hpp"
 
@@ -78,13 +79,16 @@ bool build_by_clause_pairs(int32_t uniform) {
         at += var_neighbor_count[v] + 1;
     }
     const int32_t* vars = clause_var_pool;
-    for (int32_t c = 0; c < num_clauses; ++c, vars += uniform)
+    for (int32_t c = 0; c < num_clauses; ++c, vars += uniform) {
+        poll_reading_at(c);
         for (int32_t i = 0; i < uniform; ++i)
             for (int32_t j = 0; j < uniform; ++j)
                 if (vars[i] != vars[j]) *fill[vars[i]]++ = vars[j];
+    }
 
     int64_t read_at = 0, write_at = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         int32_t* list = pool + read_at;
         int32_t* end = fill[v];
         read_at += var_neighbor_count[v] + 1;
@@ -121,6 +125,7 @@ bool build_neighbor_relation() {
     const int32_t uniform = uniform_clause_len;
     int64_t total = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         int32_t count = 0;
         if (uniform > 0) // clauses may repeat v: at most num_vars - 1 others, and no 32-bit overflow
             count = static_cast<int32_t>(
@@ -135,6 +140,7 @@ bool build_neighbor_relation() {
     if (pool == nullptr) return false;
     int64_t read_at = 0, write_at = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         const int32_t reserved = var_neighbor_count[v];
         if (reserved == 0) {
             var_neighbor[v] = empty_neighbors();

@@ -1,8 +1,10 @@
 #include "instance/occurrences.hpp"
 
 #include <cstdlib>
+#include <memory>
 
 #include "instance/arrays.hpp"
+#include "instance/read_poll.hpp"
 #include "instance/storage.hpp"
 
 uint32_t** occ_begin = nullptr;
@@ -38,14 +40,15 @@ bool build_variable_lists() {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint32_t* negatives = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (longest > 0 ? longest : 1)));
+    std::unique_ptr<uint32_t, decltype(&std::free)> scratch(
+        static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (longest > 0 ? longest : 1))), &std::free);
+    uint32_t* negatives = scratch.get();
     if (negatives == nullptr) return false;
     try {
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(occ_pool, total > 0 ? total : 1);
         allocate_array(clause_var_pool, total > 0 ? total : 1);
     } catch (const std::bad_alloc&) {
-        std::free(negatives);
         return false;
     }
 
@@ -60,6 +63,7 @@ bool build_variable_lists() {
     // a clause in literal order: the order of the variable lists.
     offset = 0;
     for (int32_t c = 0; c < num_clauses; ++c) {
+        poll_reading_at(c);
         const int32_t n = clause_lit_count[c];
         const lit_entry* lits = clause_lit[c];
         int32_t* vars = clause_var_pool + offset;
@@ -85,15 +89,13 @@ bool build_variable_lists() {
         var_has_repeat[v] = repeat;
         if (repeat) listed_entries += n + 1;
     }
-    if (!store_var_blocks(listed_entries, var_has_repeat)) {
-        std::free(negatives);
-        return false;
-    }
+    if (!store_var_blocks(listed_entries, var_has_repeat)) return false;
 
     // Then per variable, reading and writing in order: its list, and its
     // occurrences rewritten positive part first, each part keeping the
     // list's order.
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         uint32_t* occ = occ_begin[v];
         const int32_t n = static_cast<int32_t>(occ_end[v] - occ);
         occ_entry* list = var_has_repeat[v] ? var_lit[v] : nullptr;
@@ -113,7 +115,6 @@ bool build_variable_lists() {
         for (int32_t i = 0; i < negative; ++i) occ[positive + i] = negatives[i];
         occ_split[v] = occ + positive;
     }
-    std::free(negatives);
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "instance/scanner.hpp"
 #include "instance/storage.hpp"
 
+bool (*read_poll)() = nullptr;
+
 int32_t first_empty_clause = -1;
 int64_t first_empty_clause_line = 0;
 
@@ -318,6 +320,10 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
         free_memory();
         message = std::string("error: ") + name + ": out of memory";
         return read_status::out_of_memory;
+    } catch (const read_stopped&) {
+        free_memory();
+        message.clear();
+        return read_status::stopped;
     }
 }
 

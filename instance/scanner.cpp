@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "instance/read_poll.hpp"
+
 namespace {
 constexpr int64_t buffer_size = 1 << 20;
 }
@@ -23,6 +25,7 @@ void scanner_close(scanner& s) {
 
 bool scanner_refill(scanner& s) {
     if (s.at_end) return false;
+    poll_reading();
     if (s.end > 0) s.last_byte = s.buf[s.end - 1];
     int64_t got = s.src->read(s.src, s.buf, buffer_size);
     s.pos = 0;
