@@ -96,6 +96,7 @@ bool build_by_clause_pairs(int32_t uniform) {
         end = std::unique(list, end);
         keep_list(v, pool, list, static_cast<int32_t>(end - list), write_at);
     }
+    shrink_neighbor_block(write_at);
     return true;
 }
 
@@ -153,5 +154,6 @@ bool build_neighbor_relation() {
         read_at += reserved + 1;
         keep_list(v, pool, list, filled, write_at);
     }
+    shrink_neighbor_block(write_at);
     return true;
 }

@@ -11,7 +11,6 @@ uint32_t** occ_begin = nullptr;
 uint32_t** occ_split = nullptr;
 uint32_t** occ_end = nullptr;
 uint8_t* var_has_repeat = nullptr;
-int32_t** clause_vars = nullptr;
 int32_t uniform_clause_len = 0;
 
 int32_t* clause_var_pool = nullptr;
@@ -20,23 +19,26 @@ namespace {
 uint32_t* occ_pool = nullptr;
 } // namespace
 
+int32_t var_count_table::operator[](size_t v) const { return static_cast<int32_t>(occ_end[v] - occ_begin[v]); }
+
 bool build_variable_lists() {
+    const bool uniform = clause_lit_count.counts == nullptr;
+    uniform_clause_len = uniform && num_clauses > 0 ? clause_lit_count.uniform : 0;
     int64_t total = 0;
-    uniform_clause_len = num_clauses > 0 ? clause_lit_count[0] : 0;
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        total += clause_lit_count[c];
-        if (clause_lit_count[c] != uniform_clause_len) uniform_clause_len = 0;
+    if (uniform) {
+        total = int64_t{num_clauses} * uniform_clause_len;
+    } else {
+        for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c];
     }
+    const int32_t* counted = occurrence_count;
     int64_t longest = 0;
     for (int32_t v = 1; v <= num_vars; ++v)
-        if (var_lit_count[v] > longest) longest = var_lit_count[v];
+        if (counted[v] > longest) longest = counted[v];
     try {
         allocate_array(occ_begin, var_slots(num_vars));
         allocate_array(occ_split, var_slots(num_vars));
         allocate_array(occ_end, var_slots(num_vars));
         allocate_array(var_has_repeat, var_slots(num_vars));
-        // With one clause length a clause's variables are found by its number.
-        if (uniform_clause_len == 0) allocate_array(clause_vars, clause_slots(num_clauses));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -55,8 +57,10 @@ bool build_variable_lists() {
     int64_t offset = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
         occ_begin[v] = occ_end[v] = occ_pool + offset;
-        offset += var_lit_count[v];
+        offset += counted[v];
     }
+    // From here on the counts are read off the lists.
+    release_occurrence_count();
 
     // The one scattered pass: every occurrence, as clause, position and sign
     // in four bytes, into its variable's range, in clause order and within
@@ -67,7 +71,6 @@ bool build_variable_lists() {
         const int32_t n = clause_lit_count[c];
         const lit_entry* lits = clause_lit[c];
         int32_t* vars = clause_var_pool + offset;
-        if (uniform_clause_len == 0) clause_vars[c] = vars;
         offset += n;
         for (int32_t k = 0; k < n; ++k) {
             const int32_t x = lits[k].var_index;
@@ -123,7 +126,6 @@ void free_occurrences() {
     release_array(occ_split);
     release_array(occ_end);
     release_array(var_has_repeat);
-    release_array(clause_vars);
     release_array(occ_pool);
     release_array(clause_var_pool);
 }

@@ -259,15 +259,13 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             ++count;
         }
 
-        lit_entry* list = store_clause_block(count + 1);
-        if (list == nullptr) throw std::bad_alloc();
-        clause_lit[c] = list;
-        clause_lit_count[c] = count;
+        lit_entry* list = append_clause_list(c, count);
+        int32_t* counted = occurrence_count;
         for (int32_t k = 0; k < count; ++k) {
             int32_t lit = temp_lit[k];
             int32_t var = lit < 0 ? -lit : lit;
             list[k] = make_lit_entry(var, lit > 0 ? 1 : 0);
-            ++var_lit_count[var];
+            ++counted[var];
         }
         list[count] = make_lit_entry(0, 0);
         if (count > max_clause_len) max_clause_len = count;

@@ -158,8 +158,8 @@ TEST(Store, CountsSurviveFreeMemoryAndTheArraysGo) {
     free_memory();
     EXPECT_EQ(num_vars, 4);
     EXPECT_EQ(num_clauses, 2);
-    EXPECT_EQ(var_lit_count, nullptr);
-    EXPECT_EQ(clause_lit, nullptr);
+    EXPECT_EQ(occ_begin, nullptr);
+    EXPECT_TRUE(clause_lit.empty());
 }
 
 // Random formulas with repeats, both signs and empty clauses, loaded one
