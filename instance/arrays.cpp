@@ -106,8 +106,9 @@ bool (*allocation_fails)() = nullptr;
 
 namespace {
 
-// growable: the whole mapping takes huge pages, so that it stays one piece
-// for mremap (a hint on part of it would split it in two).
+// growable: no huge pages. Such a block is written in order as a file is
+// read, and the step reads it seldom (the clause lists); a hint would also
+// split the mapping, which mremap must find in one piece.
 void* allocate_mapping(size_t bytes, bool growable) {
     if (allocation_fails != nullptr && allocation_fails()) throw std::bad_alloc();
     if (bytes > SIZE_MAX - 2 * page - huge_page) throw std::bad_alloc();
@@ -125,10 +126,7 @@ void* allocate_mapping(size_t bytes, bool growable) {
     const size_t length = bytes + offset;
     void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
-    if (growable)
-        advise_huge_pages(raw, 0, length);
-    else if (large)
-        advise_huge_pages(raw, offset, length);
+    if (large && !growable) advise_huge_pages(raw, offset, length);
     char* data = static_cast<char*>(raw) + offset;
     *reinterpret_cast<mapping*>(data - sizeof(mapping)) = mapping{raw, length};
     return data;
@@ -151,7 +149,7 @@ void* grow_zeroed(void* p, size_t old_bytes, size_t new_bytes) {
     const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
     const size_t offset = static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(m.start));
     const size_t length = offset + new_bytes;
-    // The kernel moves the pages, not their bytes; the mapping keeps its hint.
+    // The kernel moves the pages, not their bytes.
     void* raw = mremap(m.start, m.length, length, MREMAP_MAYMOVE);
     if (raw == MAP_FAILED) {
         // Where it cannot, a copy does.
