@@ -6,6 +6,7 @@
 #include "instance/arrays.hpp"
 
 int32_t* occurrence_count = nullptr;
+uint8_t* repeated_in_clause = nullptr;
 
 namespace {
 
@@ -57,7 +58,8 @@ void keep_per_clause(int32_t c) {
 
 void allocate_store_arrays(int32_t vars, int32_t clauses) {
     release_store_blocks();
-    allocate_array(occurrence_count, var_slots(vars));
+    allocate_array(occurrence_count, 2 * var_slots(vars));
+    allocate_array(repeated_in_clause, var_slots(vars));
     allocate_array(var_neighbor_count, var_slots(vars));
     allocate_array(var_neighbor, var_slots(vars));
     first_pool_entries = 4 * int64_t{clauses};
@@ -137,6 +139,7 @@ void release_store_blocks() {
     release_array(neighbor_pool);
     neighbor_pool_entries = 0;
     release_array(occurrence_count);
+    release_array(repeated_in_clause);
     release_array(var_neighbor_count);
     release_array(var_neighbor);
 }

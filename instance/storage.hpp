@@ -12,11 +12,16 @@
 // zeroed, and empty clause tables; throws std::bad_alloc.
 void allocate_store_arrays(int32_t vars, int32_t clauses);
 
-// Each variable's occurrences, counted while the clauses are read
-// (var_slots entries, zeroed); the reader's scratch, released once the
-// variable lists are built (var_lit_count then reads them off the lists).
+// Each variable's occurrences, counted while the clauses are read: entry
+// 2 v + polarity counts those of that polarity (2 var_slots entries,
+// zeroed). The reader's scratch, released once the variable lists are built
+// (var_lit_count then reads them off the lists).
 extern int32_t* occurrence_count;
 void release_occurrence_count();
+// 1 for each variable that the reader found twice in some clause
+// (var_slots entries, zeroed); the variable lists take it over as
+// var_has_repeat (instance/occurrences.hpp).
+extern uint8_t* repeated_in_clause;
 
 // Room for the list of clause c (clauses come in order, from 0) of count
 // literals and its closing entry, at the end of the pool; the pointer holds
