@@ -482,8 +482,14 @@ run_result run_timed(const std::vector<std::string>& args, double& cpu) {
 // A limit that passes while a large formula is still being read or built
 // ends the run there, as it ends a search.
 TEST(Options, TimeLimitHoldsWhileTheFormulaIsRead) {
+    // Instrumented, a smaller formula takes as long.
+#ifdef BRENNIK_SANITIZED_BUILD
+    const char* formula = " uniform 3 100000 420000 1";
+#else
+    const char* formula = " uniform 3 500000 2100000 1";
+#endif
     const std::string path = test_support::temp_file("");
-    ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + " uniform 3 500000 2100000 1 > '" + path + "'").c_str()), 0);
+    ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + formula + " > '" + path + "'").c_str()), 0);
     double read_cpu = 0, limited_cpu = 0;
     const run_result whole = run_timed({"-n", "--tries=1", "--steps=1", path, "1"}, read_cpu);
     const run_result limited = run_timed({"-t", "0.02", "-v", path, "1"}, limited_cpu);

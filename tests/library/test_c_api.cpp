@@ -340,14 +340,20 @@ TEST(Library, InterruptFromAnotherThread) {
 }
 
 // A formula whose reading takes many times the limits below: random
-// 3-literal clauses over 500,000 variables, as one buffer of literals.
+// 3-literal clauses over 500,000 variables (instrumented, a fifth of it
+// takes as long), as one buffer of literals.
 std::vector<int32_t> large_formula() {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int32_t vars = 100000;
+#else
+    constexpr int32_t vars = 500000;
+#endif
     std::vector<int32_t> literals;
     uint64_t x = 88172645463325252ull;
-    for (int32_t c = 0; c < 2100000; ++c) {
+    for (int32_t c = 0; c < vars * 21 / 5; ++c) {
         for (int k = 0; k < 3; ++k) {
             x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-            const int32_t var = static_cast<int32_t>(x % 500000) + 1;
+            const int32_t var = static_cast<int32_t>(x % vars) + 1;
             literals.push_back(x >> 40 & 1 ? var : -var);
         }
         literals.push_back(0);
