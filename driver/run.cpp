@@ -112,6 +112,14 @@ double cpu_seconds() {
     return solve_seconds(watch.start, now);
 }
 
+// Asked while the formula is read: only the time limit, since progress
+// lines speak of tries.
+bool poll_reading_limit() {
+    if (cpu_seconds() < watch.time_limit) return false;
+    watch.time_up = true;
+    return true;
+}
+
 // Called at the ticker's ticks and before each try.
 bool poll_limits() {
     const double now = cpu_seconds();
@@ -285,9 +293,27 @@ int solve_command_line(int argc, char** argv) {
     // driver prints its line itself, under the same rule as its own errors.
     input_source src;
     if (!open_source(src, path)) return refuse("Invalid filename: " + name);
+    watch.start = start;
+    watch.time_limit = options.time_limit;
+    if (watch.time_limit > 0) read_poll = poll_reading_limit;
     std::string message, warning;
     const read_status read = read_formula(src, name.c_str(), message, read_options{options.strict}, &warning);
+    read_poll = nullptr;
     close_source(src);
+    if (read == read_status::stopped) {
+        // As a search that the limit stopped before its first try.
+        run_phase = phase_reporting;
+        search_stopped = true;
+        step = 0;
+        tms end;
+        times(&end);
+        const double seconds = solve_seconds(start, end);
+        std::string text;
+        const int status = compose_report(0, seconds, options, text);
+        if (options.verbose) append_statistics(text, seconds, seconds, 0);
+        emit_lines(text);
+        return status;
+    }
     if (read != read_status::ok) return refuse(message);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     if (first_empty_clause >= 0) {
@@ -302,8 +328,6 @@ int solve_command_line(int argc, char** argv) {
     seed_random(search_random, static_cast<unsigned>(seed));
 
     set_functions();
-    watch.start = start;
-    watch.time_limit = options.time_limit;
     watch.progress = options.verbose && !options.quiet;
     tms read_end;
     times(&read_end);

@@ -121,8 +121,11 @@ BRENNIK_API int brennik_set_tries(brennik_solver* solver, int64_t tries);
 BRENNIK_API int brennik_set_steps(brennik_solver* solver, int64_t steps);
 BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
 
-/* The search calls terminate(state) before each try and every 1000 steps;
- * a value other than 0 ends the solve as unknown. NULL removes it. */
+/* The search calls terminate(state) before each try and every 1000 steps,
+ * and the reading of the formula at every megabyte of its text and every
+ * 65,536 clauses or variables it builds; a value other than 0 ends the
+ * solve as unknown. NULL removes it. The interrupt and the time limit are
+ * looked at alike. */
 BRENNIK_API void brennik_set_terminate(brennik_solver* solver, void* state, int (*terminate)(void* state));
 
 /* Ends the solve that runs now as unknown, within 1000 steps. Safe from

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <sys/mman.h>
 
@@ -84,9 +85,31 @@ bool fits_in_memory(uint64_t bytes) {
 int64_t var_slots(int64_t vars) { return vars + 1 + 16; }
 int64_t clause_slots(int64_t clauses) { return clauses + 1; }
 
+namespace {
+
+void advise_huge_pages(void* raw, size_t offset, size_t length) {
+#ifdef MADV_HUGEPAGE
+    // Only a hint: where the kernel has none to give, small pages serve.
+    // From the first huge-page boundary inside the data on: the lines in
+    // front of it, never touched, then take no huge page.
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + offset + huge_page - 1) & ~(huge_page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(raw) + length;
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)raw, (void)offset, (void)length;
+#endif
+}
+
+} // namespace
+
 bool (*allocation_fails)() = nullptr;
 
-void* allocate_zeroed(size_t bytes) {
+namespace {
+
+// growable: no huge pages. Such a block is written in order as a file is
+// read, and the step reads it seldom (the clause lists); a hint would also
+// split the mapping, which mremap must find in one piece.
+void* allocate_mapping(size_t bytes, bool growable) {
     if (allocation_fails != nullptr && allocation_fails()) throw std::bad_alloc();
     if (bytes > SIZE_MAX - 2 * page - huge_page) throw std::bad_alloc();
     if (use_heap) {
@@ -103,19 +126,51 @@ void* allocate_zeroed(size_t bytes) {
     const size_t length = bytes + offset;
     void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Only a hint: where the kernel has none to give, small pages serve.
-    // From the first huge-page boundary inside the data on: the lines in
-    // front of it, never touched, then take no huge page.
-    if (large) {
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + offset + huge_page - 1) & ~(huge_page - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t>(raw) + length;
-        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#endif
+    if (large && !growable) advise_huge_pages(raw, offset, length);
     char* data = static_cast<char*>(raw) + offset;
     *reinterpret_cast<mapping*>(data - sizeof(mapping)) = mapping{raw, length};
     return data;
+}
+
+} // namespace
+
+void* allocate_zeroed(size_t bytes) { return allocate_mapping(bytes, false); }
+
+void* grow_zeroed(void* p, size_t old_bytes, size_t new_bytes) {
+    if (p == nullptr) return allocate_mapping(new_bytes, true);
+    if (allocation_fails != nullptr && allocation_fails()) throw std::bad_alloc();
+    if (new_bytes > SIZE_MAX - 2 * page - huge_page) throw std::bad_alloc();
+    if (use_heap) {
+        void* q = std::realloc(p, new_bytes > 0 ? new_bytes : 1);
+        if (q == nullptr) throw std::bad_alloc();
+        if (new_bytes > old_bytes) std::memset(static_cast<char*>(q) + old_bytes, 0, new_bytes - old_bytes);
+        return q;
+    }
+    const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
+    const size_t offset = static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(m.start));
+    const size_t length = offset + new_bytes;
+    // The kernel moves the pages, not their bytes.
+    void* raw = mremap(m.start, m.length, length, MREMAP_MAYMOVE);
+    if (raw == MAP_FAILED) {
+        // Where it cannot, a copy does.
+        char* q = static_cast<char*>(allocate_mapping(new_bytes, true));
+        std::memcpy(q, p, old_bytes < new_bytes ? old_bytes : new_bytes);
+        release_zeroed(p);
+        return q;
+    }
+    char* data = static_cast<char*>(raw) + offset;
+    *reinterpret_cast<mapping*>(data - sizeof(mapping)) = mapping{raw, length};
+    return data;
+}
+
+void shrink_zeroed(void* p, size_t bytes) {
+    if (p == nullptr || use_heap) return;
+    const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
+    const size_t offset = static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(m.start));
+    const size_t length = (offset + bytes + page - 1) / page * page;
+    if (length >= m.length) return;
+    if (munmap(static_cast<char*>(m.start) + length, m.length - length) != 0) return;
+    *reinterpret_cast<mapping*>(static_cast<char*>(p) - sizeof(mapping)) = mapping{m.start, length};
 }
 
 void release_zeroed(void* p) {

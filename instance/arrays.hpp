@@ -16,6 +16,14 @@ extern bool (*allocation_fails)();
 void* allocate_zeroed(size_t bytes);
 // Takes what allocate_zeroed gave (nullptr is ignored).
 void release_zeroed(void* p);
+// What grow_zeroed gave (or nullptr), grown from old_bytes to new_bytes,
+// the new ones zeroed; it may move. Throws std::bad_alloc, and then p is as
+// it was. Released by release_zeroed. Small pages only: for blocks written
+// in order and read seldom.
+void* grow_zeroed(void* p, size_t old_bytes, size_t new_bytes);
+// Gives back what lies past the first bytes of p, where the system lets
+// it go without moving p (whole pages); else nothing.
+void shrink_zeroed(void* p, size_t bytes);
 
 // False when bytes, all of them to be written, exceed the memory this
 // process can still get (the system's available memory and swap, and the

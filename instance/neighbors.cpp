@@ -5,6 +5,7 @@
 
 #include "instance/arrays.hpp"
 #include "instance/occurrences.hpp"
+#include "instance/read_poll.hpp"
 #include "instance/storage.hpp"
 #include "instance/store.hpp"
 
@@ -56,10 +57,13 @@ void keep_list(int32_t v, int32_t* pool, const int32_t* list, int32_t filled, in
 }
 
 // Sparse uniform formulas (every variable's bound below the variable
-// count): one pass in clause order writes each pair of a clause into both
-// variables' lists at their bounds, then each list is sorted and its
-// repeats dropped. The clauses are read in order, and the scattered writes
-// do not wait on one another as the per-variable walk's reads do.
+// count): each list is reserved at its bound and filled in ascending order
+// of the neighbours themselves: for u = 1, 2, ... u is appended to the list
+// of every other variable of each clause of u. So every list comes out
+// sorted, and a repeat is the entry last appended (kept in a small array,
+// so that the lists are only written); no list is sorted. The clauses of u
+// are known ahead from its occurrence list, so their reads are fetched
+// early and overlap.
 bool build_by_clause_pairs(int32_t uniform) {
     int64_t total = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
@@ -70,6 +74,7 @@ bool build_by_clause_pairs(int32_t uniform) {
     }
     int32_t* pool = store_neighbor_block(total);
     if (pool == nullptr) throw std::bad_alloc();
+    allocate_array(mark, var_slots(num_vars)); // mark[w]: the last variable appended to w's list
     // fill[v]: where v's next entry goes; its list starts at var_neighbor[v].
     int32_t** fill = var_neighbor;
     int64_t at = 0;
@@ -77,21 +82,33 @@ bool build_by_clause_pairs(int32_t uniform) {
         fill[v] = pool + at;
         at += var_neighbor_count[v] + 1;
     }
-    const int32_t* vars = clause_var_pool;
-    for (int32_t c = 0; c < num_clauses; ++c, vars += uniform)
-        for (int32_t i = 0; i < uniform; ++i)
-            for (int32_t j = 0; j < uniform; ++j)
-                if (vars[i] != vars[j]) *fill[vars[i]]++ = vars[j];
+    constexpr int ahead = 24; // occurrences between a clause's fetch and its use
+    const uint32_t* const occ_last = num_vars > 0 ? occ_end[num_vars] : nullptr;
+    int32_t* const last = mark;
+    for (int32_t u = 1; u <= num_vars; ++u) {
+        poll_reading_at(u);
+        for (const uint32_t* o = occ_begin[u]; o != occ_end[u]; ++o) {
+            if (o + ahead < occ_last)
+                __builtin_prefetch(clause_var_pool + static_cast<size_t>(o[ahead] >> occ_clause_shift) * uniform);
+            const int32_t* vars = clause_var_pool + static_cast<size_t>(*o >> occ_clause_shift) * uniform;
+            for (int32_t k = 0; k < uniform; ++k) {
+                const int32_t w = vars[k];
+                if (w == u || last[w] == u) continue; // u itself, or u from another clause
+                last[w] = u;
+                *fill[w]++ = u;
+            }
+        }
+    }
+    release_array(mark);
 
     int64_t read_at = 0, write_at = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         int32_t* list = pool + read_at;
-        int32_t* end = fill[v];
         read_at += var_neighbor_count[v] + 1;
-        std::sort(list, end);
-        end = std::unique(list, end);
-        keep_list(v, pool, list, static_cast<int32_t>(end - list), write_at);
+        keep_list(v, pool, list, static_cast<int32_t>(fill[v] - list), write_at);
     }
+    shrink_neighbor_block(write_at);
     return true;
 }
 
@@ -103,24 +120,26 @@ bool build_by_clause_pairs(int32_t uniform) {
 // per variable, never a pass over all variables per variable.
 //
 // With one clause length, a variable's occurrences times that length minus
-// one bounds its list, so one walk fills lists at their bounds and a
-// sequential pass closes the gaps. Otherwise a first walk counts, so that
+// one bounds its list, so the lists are filled at their bounds, in order,
+// by the walk above, and a sequential pass closes the gaps. Otherwise a
+// first walk counts, so that
 // structured formulas, whose variables share many clauses, never reserve
 // more than they keep.
 bool build_neighbor_relation() {
+    struct release_marks {
+        ~release_marks() { release_array(mark); }
+    } marks_go; // however the build ends
     try {
         if (uniform_clause_len > 1 && build_by_clause_pairs(uniform_clause_len)) return true;
         allocate_array(mark, var_slots(num_vars)); // zeroed: no variable is tagged 0
     } catch (const std::bad_alloc&) {
         return false;
     }
-    struct release_marks {
-        ~release_marks() { release_array(mark); }
-    } marks_go;
 
     const int32_t uniform = uniform_clause_len;
     int64_t total = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         int32_t count = 0;
         if (uniform > 0) // clauses may repeat v: at most num_vars - 1 others, and no 32-bit overflow
             count = static_cast<int32_t>(
@@ -135,6 +154,7 @@ bool build_neighbor_relation() {
     if (pool == nullptr) return false;
     int64_t read_at = 0, write_at = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        poll_reading_at(v);
         const int32_t reserved = var_neighbor_count[v];
         if (reserved == 0) {
             var_neighbor[v] = empty_neighbors();
@@ -147,5 +167,6 @@ bool build_neighbor_relation() {
         read_at += reserved + 1;
         keep_list(v, pool, list, filled, write_at);
     }
+    shrink_neighbor_block(write_at);
     return true;
 }

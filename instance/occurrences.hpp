@@ -25,10 +25,10 @@ inline constexpr uint32_t occ_position_mask = 63;
 extern uint8_t* var_has_repeat;
 
 // The variables of each clause, four bytes a literal, in clause order, all
-// clauses one after another in clause_var_pool. clause_vars points to each
-// clause's only where the lengths differ (else it is nullptr: clause c's
-// variables start at c * uniform_clause_len); clause_vars_of finds them.
-extern int32_t** clause_vars;
+// clauses one after another in clause_var_pool: clause c's start at c *
+// uniform_clause_len, or where the lengths differ, where its list starts
+// in the clause pool less one closing entry per clause before it.
+// clause_vars_of finds them.
 extern int32_t* clause_var_pool;
 inline const int32_t* clause_vars_of(int32_t c);
 
@@ -39,11 +39,12 @@ inline constexpr int32_t max_masked_clause_len = 64;
 extern int32_t uniform_clause_len;
 
 inline const int32_t* clause_vars_of(int32_t c) {
-    return uniform_clause_len > 0 ? clause_var_pool + static_cast<size_t>(c) * uniform_clause_len : clause_vars[c];
+    return uniform_clause_len > 0 ? clause_var_pool + static_cast<size_t>(c) * uniform_clause_len
+                                  : clause_var_pool + (clause_lit.offset(static_cast<size_t>(c)) - c);
 }
 
-// Builds the variable lists of the store (from var_lit_count and the clause
-// lists) together with these copies; false when out of memory. Released by
-// free_memory().
+// Builds the variable lists of the store (from the clause lists and the
+// reader's occurrence counts, which it releases) together with these
+// copies; false when out of memory. Released by free_memory().
 bool build_variable_lists();
 void free_occurrences();

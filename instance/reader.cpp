@@ -13,6 +13,8 @@
 #include "instance/scanner.hpp"
 #include "instance/storage.hpp"
 
+bool (*read_poll)() = nullptr;
+
 int32_t first_empty_clause = -1;
 int64_t first_empty_clause_line = 0;
 
@@ -168,6 +170,24 @@ std::string describe_byte(int c) {
     return hex;
 }
 
+// Marks each variable that stands twice in a clause: pairwise in a short
+// clause, in a sorted copy of its variables (scratch) in a long one, so
+// that nothing per announced variable is needed for it.
+void note_repeats(const lit_entry* list, int32_t count, std::vector<int32_t>& scratch) {
+    constexpr int32_t pairwise_up_to = 16;
+    if (count <= pairwise_up_to) {
+        for (int32_t i = 1; i < count; ++i)
+            for (int32_t j = 0; j < i; ++j)
+                if (list[i].var_index == list[j].var_index) repeated_in_clause[list[i].var_index] = 1;
+        return;
+    }
+    scratch.clear();
+    for (int32_t k = 0; k < count; ++k) scratch.push_back(list[k].var_index);
+    std::sort(scratch.begin(), scratch.end());
+    for (size_t k = 1; k < scratch.size(); ++k)
+        if (scratch[k] == scratch[k - 1]) repeated_in_clause[scratch[k]] = 1;
+}
+
 read_status fail(std::string& message, std::string text) {
     message = std::move(text);
     free_memory();
@@ -226,7 +246,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     allocate_store_arrays(num_vars, num_clauses); // zeroed
 
     // The literals of the clause being read; grows to the longest clause.
-    std::vector<int32_t> temp_lit;
+    std::vector<int32_t> temp_lit, sorted_vars;
     min_clause_len = num_vars;
     max_clause_len = 0;
 
@@ -262,17 +282,17 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             ++count;
         }
 
-        lit_entry* list = store_clause_block(count + 1);
-        if (list == nullptr) throw std::bad_alloc();
-        clause_lit[c] = list;
-        clause_lit_count[c] = count;
+        lit_entry* list = append_clause_list(c, count);
+        int32_t* counted = occurrence_count;
         for (int32_t k = 0; k < count; ++k) {
             int32_t lit = temp_lit[k];
             int32_t var = lit < 0 ? -lit : lit;
-            list[k] = make_lit_entry(var, lit > 0 ? 1 : 0);
-            ++var_lit_count[var];
+            const int32_t polarity = lit > 0 ? 1 : 0;
+            list[k] = make_lit_entry(var, polarity);
+            ++counted[2 * static_cast<int64_t>(var) + polarity];
         }
         list[count] = make_lit_entry(0, 0);
+        note_repeats(list, count, sorted_vars);
         if (count > max_clause_len) max_clause_len = count;
         if (count < min_clause_len) min_clause_len = count;
         if (count == 0 && first_empty_clause < 0) {
@@ -325,6 +345,10 @@ read_status read_formula(input_source& src, const char* name, std::string& messa
         free_memory();
         message = std::string("error: ") + name + ": out of memory";
         return read_status::out_of_memory;
+    } catch (const read_stopped&) {
+        free_memory();
+        message.clear();
+        return read_status::stopped;
     }
 }
 

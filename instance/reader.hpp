@@ -4,13 +4,22 @@
 #include <cstdint>
 #include <string>
 
+#include "instance/read_poll.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"
 
 extern int32_t first_empty_clause;      // number of the first empty clause, -1 if none
 extern int64_t first_empty_clause_line; // the line that ends it
 
-enum class read_status { ok, over_capacity, malformed, out_of_memory };
+enum class read_status { ok, over_capacity, malformed, out_of_memory, stopped };
+
+// Asked now and then while a formula is read and built (at every buffer of
+// input, and every so many clauses or variables of each building pass);
+// true stops the reading there: read_formula releases the store and
+// returns read_status::stopped with an empty message. A time limit or an
+// interrupt so need not wait for a large formula to be read. Null: never
+// asked. It must not touch the store.
+extern bool (*read_poll)(); // instance/read_poll.hpp
 
 // The reading takes what the algorithm defines: a problem line read as
 // "%s %s %d %d" would, exactly the announced clauses, anything after them

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "instance/read_poll.hpp"
+
 namespace {
 constexpr int64_t buffer_size = 1 << 20;
 }
@@ -9,11 +11,13 @@ constexpr int64_t buffer_size = 1 << 20;
 void scanner_open(scanner& s, input_source* src) {
     s = scanner{};
     s.src = src;
-    s.buf = static_cast<char*>(std::malloc(buffer_size));
+    s.buf = static_cast<char*>(std::malloc(buffer_size + scanner_tail)); // and the bytes behind the data
     if (s.buf == nullptr) {
         s.failed = s.at_end = true;
         src->out_of_memory = true;
+        return;
     }
+    for (int i = 0; i < scanner_tail; ++i) s.buf[i] = '\0';
 }
 
 void scanner_close(scanner& s) {
@@ -23,10 +27,12 @@ void scanner_close(scanner& s) {
 
 bool scanner_refill(scanner& s) {
     if (s.at_end) return false;
+    poll_reading();
     if (s.end > 0) s.last_byte = s.buf[s.end - 1];
     int64_t got = s.src->read(s.src, s.buf, buffer_size);
     s.pos = 0;
     s.end = got > 0 ? got : 0;
+    for (int i = 0; i < scanner_tail; ++i) s.buf[s.end + i] = '\0'; // no digit, no blank: ends every run
     if (got <= 0) {
         s.at_end = true;
         s.failed = got < 0;

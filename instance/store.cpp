@@ -6,10 +6,10 @@ int32_t min_clause_len = 0;
 int32_t max_clause_len = 0;
 int32_t probtype = class_short_uniform;
 
-int32_t* clause_lit_count = nullptr;
-lit_entry** clause_lit = nullptr;
-int32_t* var_lit_count = nullptr;
-occ_entry** var_lit = nullptr;
+clause_count_table clause_lit_count;
+clause_list_table clause_lit;
+var_count_table var_lit_count;
+var_list_table var_lit;
 int32_t* var_neighbor_count = nullptr;
 int32_t** var_neighbor = nullptr;
 

@@ -4,6 +4,7 @@
 // step reads these arrays directly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The capacities: the largest formula accepted has MAX_VARS - 1 variables
@@ -46,12 +47,46 @@ extern int32_t min_clause_len; // starts at num_vars, so it may exceed every len
 extern int32_t max_clause_len;
 extern int32_t probtype; // an instance_class
 
-// Sized to the formula when its problem line is read (var_slots and
-// clause_slots entries, instance/arrays.hpp).
-extern int32_t* clause_lit_count;  // literals of the clause, repeats counted
-extern lit_entry** clause_lit;     // clause_lit_count + 1 entries, file order
-extern int32_t* var_lit_count;     // occurrences of the variable
-extern occ_entry** var_lit;        // its occurrences, ascending clause; see below
+// The clause lists stand one after another in one pool, each with its
+// closing entry. With one clause length (the common case) nothing per
+// clause is kept beside them: clause c's list starts at c times that
+// length plus one, and its count is that length. Only where lengths differ
+// are the counts and the lists' offsets held per clause. Read as arrays:
+// clause_lit_count[c] and clause_lit[c].
+struct clause_count_table {
+    int32_t uniform = 0;       // every clause's count, while counts is null
+    int32_t* counts = nullptr; // clause_slots entries where lengths differ
+    int32_t operator[](size_t c) const { return counts == nullptr ? uniform : counts[c]; }
+};
+struct clause_list_table {
+    lit_entry* pool = nullptr;   // every list, in clause order
+    int64_t* offsets = nullptr;  // where lengths differ: each list's start in pool
+    int64_t stride = 0;          // else: the length plus the closing entry
+    int64_t offset(size_t c) const { return offsets == nullptr ? static_cast<int64_t>(c) * stride : offsets[c]; }
+    lit_entry* operator[](size_t c) const { return pool + offset(c); }
+    bool empty() const { return pool == nullptr; } // nothing held
+};
+
+// A variable's list, where it has one (see below); the shared empty list
+// of every other variable.
+struct var_list_table {
+    occ_entry** lists = nullptr; // var_slots entries, only once some variable repeats
+    occ_entry* none = nullptr;   // the shared list of the closing entry alone
+    occ_entry* operator[](size_t v) const { return lists == nullptr ? none : lists[v]; }
+};
+
+// A variable's count of occurrences, from its occurrence list
+// (instance/occurrences.hpp, which defines it); nothing is kept for it.
+struct var_count_table {
+    int32_t operator[](size_t v) const;
+};
+
+extern clause_count_table clause_lit_count; // literals of the clause, repeats counted
+extern clause_list_table clause_lit;        // clause_lit_count + 1 entries, file order
+extern var_count_table var_lit_count;       // occurrences of the variable
+extern var_list_table var_lit;              // its occurrences, ascending clause; see below
+// Sized to the formula when its problem line is read (var_slots entries,
+// instance/arrays.hpp).
 extern int32_t* var_neighbor_count; // distinct other variables sharing a clause
 extern int32_t** var_neighbor;      // those variables ascending, then 0
 // var_lit holds the list only for a variable that stands twice in some

@@ -285,6 +285,7 @@ struct solve_scope {
         if (keeper.bound_flip != nullptr) flip = keeper.bound_flip;
         keeper = best_keeper{};
         search_poll = nullptr;
+        read_poll = nullptr;
         poll_every = 0;
         initial_phases = nullptr;
         polled = nullptr;
@@ -306,8 +307,13 @@ int solve(brennik_solver* s) {
     input_source src;
     open_formula_text(src, s);
     std::string message;
+    // The limits and the interrupt hold while the formula is read, too.
+    polled = s;
+    read_poll = poll_solve;
     const read_status status = read_formula(src, "formula", message);
+    read_poll = nullptr;
     close_source(src);
+    if (status == read_status::stopped) return BRENNIK_UNKNOWN;
     if (status != read_status::ok) return fail(s, read_code(status, message), message);
     if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
 

@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -475,6 +476,60 @@ TEST(Options, ProgressAndStatisticsCountTriesAlike) {
                                                          R"(1 unsatisfied, fewest 1 in this try)")))
         << progress[0];
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "c tries = 1"), r.lines.end()) << r.out;
+}
+
+namespace {
+
+// Runs the binary with its output in a file; the run's lines and the CPU
+// time it used (user and system, from its own reaping).
+run_result run_timed(const std::vector<std::string>& args, double& cpu) {
+    const std::string out_path = test_support::temp_file("", ".out");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        dup2(out, 1);
+        close(out);
+        test_support::exec_brennik(args);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    run_result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = file_text(out_path);
+    std::remove(out_path.c_str());
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+}
+
+} // namespace
+
+// A limit that passes while a large formula is still being read or built
+// ends the run there, as it ends a search.
+TEST(Options, TimeLimitHoldsWhileTheFormulaIsRead) {
+    // Instrumented, a smaller formula takes as long.
+#ifdef BRENNIK_SANITIZED_BUILD
+    const char* formula = " uniform 3 100000 420000 1";
+#else
+    const char* formula = " uniform 3 500000 2100000 1";
+#endif
+    const std::string path = test_support::temp_file("");
+    ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + formula + " > '" + path + "'").c_str()), 0);
+    double read_cpu = 0, limited_cpu = 0;
+    const run_result whole = run_timed({"-n", "--tries=1", "--steps=1", path, "1"}, read_cpu);
+    const run_result limited = run_timed({"-t", "0.02", "-v", path, "1"}, limited_cpu);
+    std::remove(path.c_str());
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    EXPECT_EQ(limited.status, 0);
+    ASSERT_GE(limited.lines.size(), 3u) << limited.out;
+    EXPECT_EQ(limited.lines[1], "c time limit of 0.02 s reached after 0 tries + 0 steps");
+    EXPECT_EQ(limited.lines[2], "s UNKNOWN");
+    EXPECT_NE(std::find(limited.lines.begin(), limited.lines.end(), "c tries = 0"), limited.lines.end());
+    // Not a timing: the whole reading takes many times the limit.
+    EXPECT_LT(limited_cpu, read_cpu / 2) << "a run of the whole reading took " << read_cpu << " s";
 }
 
 TEST(Options, ExitCodesAndHelpAmongOptions) {

@@ -153,13 +153,28 @@ TEST(Store, ClauseRepeatingOneVariableIsWalkedOnce) {
     EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1, 2}));
 }
 
+// Repeats in clauses longer than the pairwise check, one beyond 64
+// literals (where an occurrence's position is no longer exact): found,
+// and listed in literal order.
+TEST(Store, RepeatsInLongClausesAreFoundAndListedInOrder) {
+    std::string text = "p cnf 80 3\n";
+    for (int v = 1; v <= 19; ++v) text += std::to_string(v) + " ";
+    text += "-5 0\n5 20 0\n";
+    for (int v = 1; v <= 70; ++v) text += std::to_string(v == 67 ? -3 : v) + " ";
+    text += "0\n";
+    load_ok(text);
+    for (int32_t v = 1; v <= num_vars; ++v) EXPECT_EQ(var_has_repeat[v] != 0, v == 3 || v == 5) << "variable " << v;
+    EXPECT_EQ(var_entries(5), (std::vector<entry>{{0, 5, 1}, {0, 5, 0}, {1, 5, 1}, {2, 5, 1}}));
+    EXPECT_EQ(var_entries_to_end_mark(3), (std::vector<entry>{{0, 3, 1}, {2, 3, 1}, {2, 3, 0}}));
+}
+
 TEST(Store, CountsSurviveFreeMemoryAndTheArraysGo) {
     load_ok("p cnf 4 2\n1 2 0\n3 -1 0\n");
     free_memory();
     EXPECT_EQ(num_vars, 4);
     EXPECT_EQ(num_clauses, 2);
-    EXPECT_EQ(var_lit_count, nullptr);
-    EXPECT_EQ(clause_lit, nullptr);
+    EXPECT_EQ(occ_begin, nullptr);
+    EXPECT_TRUE(clause_lit.empty());
 }
 
 // Random formulas with repeats, both signs and empty clauses, loaded one

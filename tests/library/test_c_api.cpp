@@ -201,6 +201,66 @@ TEST(Library, InterruptFromAnotherThread) {
     EXPECT_EQ(brennik_best_unsat(s), 1);
 }
 
+// A formula whose reading takes many times the limits below: random
+// 3-literal clauses over 500,000 variables (instrumented, a fifth of it
+// takes as long), as one buffer of literals.
+std::vector<int32_t> large_formula() {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int32_t vars = 100000;
+#else
+    constexpr int32_t vars = 500000;
+#endif
+    std::vector<int32_t> literals;
+    uint64_t x = 88172645463325252ull;
+    for (int32_t c = 0; c < vars * 21 / 5; ++c) {
+        for (int k = 0; k < 3; ++k) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            const int32_t var = static_cast<int32_t>(x % vars) + 1;
+            literals.push_back(x >> 40 & 1 ? var : -var);
+        }
+        literals.push_back(0);
+    }
+    return literals;
+}
+
+// The time limit and the interrupt hold while the formula is read and built.
+TEST(Library, LimitsHoldWhileTheFormulaIsRead) {
+    const std::vector<int32_t> literals = large_formula();
+    solver_handle s;
+    ASSERT_EQ(brennik_add_clauses(s, literals.data(), literals.size()), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_tries(s, 1), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_steps(s, 1), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    const double whole = brennik_cpu_time(s);
+    EXPECT_EQ(brennik_tries(s), 1);
+
+    ASSERT_EQ(brennik_set_time_limit(s, 0.02), BRENNIK_OK);
+    EXPECT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    EXPECT_EQ(brennik_tries(s), 0);
+    // Not a timing: the whole reading takes many times the limit.
+    EXPECT_LT(brennik_cpu_time(s), whole / 2) << "the whole reading took " << whole << " s";
+
+    ASSERT_EQ(brennik_set_time_limit(s, 0), BRENNIK_OK);
+    std::atomic<bool> done{false};
+    int result = -100;
+    std::thread solving([&] {
+        result = brennik_solve(s);
+        done = true;
+    });
+    while (!done) {
+        brennik_interrupt(s);
+        usleep(1000);
+    }
+    solving.join();
+    EXPECT_EQ(result, BRENNIK_UNKNOWN);
+    EXPECT_EQ(brennik_tries(s), 0);
+    EXPECT_LT(brennik_cpu_time(s), whole / 2) << "the whole reading took " << whole << " s";
+
+    // The stopped reading left nothing behind: the next solve reads it all.
+    ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
+    EXPECT_EQ(brennik_tries(s), 1);
+}
+
 TEST(Library, EmptyClauseIsUnsatisfiable) {
     solver_handle s;
     add_clauses(s, {{1, 2}, {}});
