@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Scale: Brennik beside yalsat on large uniform random formulas.
+"""Scale: Brennik on large uniform random formulas, beside yalsat if given.
 
 For each formula, prints flips per CPU second of the whole process (reading
 included) of both solvers and their ratio, peak resident memory of both and
@@ -13,8 +13,8 @@ flip counts.
                  [--capacity] [--only NAME]...
 
 --build: a build of this project with brennik and brennik-gen (default
-build/release). --peers: a folder holding yalsat (default: built into a
-temporary folder by ../shared/peers/build.sh). --capacity adds the
+build/release). --peers: a folder holding a yalsat binary to run beside
+Brennik; without it, only Brennik's own figures. --capacity adds the
 2,000,009-variable planted formula of the capacity check: read, searched
 until solved or SECONDS * 5, answered; time and memory reported, Brennik only.
 """
@@ -99,14 +99,11 @@ def main():
     if not args.work:
         owned.append(work)
     try:
-        peers = args.peers
-        if peers is None:
-            peers = os.path.join(work, "peers")
-            script = os.path.join(root, "..", "shared", "peers", "build.sh")
-            if not os.path.exists(script):
-                sys.exit("no peers: pass --peers DIR holding yalsat")
-            subprocess.run([script, peers], check=True, stdout=subprocess.DEVNULL)
-        yalsat = os.path.join(peers, "yalsat")
+        yalsat = None
+        if args.peers is not None:
+            yalsat = os.path.join(args.peers, "yalsat")
+            if not os.access(yalsat, os.X_OK):
+                sys.exit(f"--peers {args.peers}: no executable yalsat there")
 
         formulas = FORMULAS + ([CAPACITY] if args.capacity else [])
         if args.only:
@@ -130,12 +127,19 @@ def main():
 
             b_cpu, b_rss, _ = run_for([brennik, "-n", path, "1"], args.seconds, out)
             b_flips = brennik_flips(open(out, errors="replace").read())
+            b_read, _, _ = run_for([brennik, "-n", "--tries=1", "--steps=1", path, "1"], 600, out)
+            b_rate = b_flips / b_cpu if b_flips and b_cpu > 0 else 0
+            if yalsat is None:
+                print(f"{name}:")
+                print(f"  flips/CPU s   Brennik {b_rate:12,.0f}")
+                print(f"  peak memory   Brennik {mib(b_rss):9.0f} MiB")
+                print(f"  read + build  Brennik {b_read:9.2f} s")
+                sys.stdout.flush()
+                continue
             y_cpu, y_rss, _ = run_for([yalsat, "-v", "--witness=0", path, "1"], args.seconds, out)
             y_flips = yalsat_flips(open(out, errors="replace").read())
-            b_read, _, _ = run_for([brennik, "-n", "--tries=1", "--steps=1", path, "1"], 600, out)
             y_read, _, _ = run_for([yalsat, "--witness=0", "--target=1000000000", path, "1"], 600, out)
 
-            b_rate = b_flips / b_cpu if b_flips and b_cpu > 0 else 0
             y_rate = y_flips / y_cpu if y_flips and y_cpu > 0 else 0
             ratio = y_rate / b_rate if b_rate > 0 else float("inf")
             print(f"{name}:")
