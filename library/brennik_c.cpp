@@ -17,9 +17,11 @@
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
+#include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/slots.hpp"
 #include "search/state.hpp"
+#include "search/tries.hpp"
 #include "weighting/select.hpp"
 
 #ifndef BRENNIK_VERSION
@@ -208,18 +210,6 @@ bool poll_solve() {
     return s->time_limit > 0 && thread_cpu_seconds() - solve_started >= s->time_limit;
 }
 
-// The number of the first clause that the current assignment leaves
-// unsatisfied, -1 if none: the final check, apart from the search's counts.
-int32_t first_unsatisfied_clause() {
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        bool satisfied = false;
-        for (int32_t k = 0; k < clause_lit_count[c] && !satisfied; ++k)
-            satisfied = cur_soln[clause_lit[c][k].var_index] == clause_lit[c][k].polarity;
-        if (!satisfied) return c;
-    }
-    return -1;
-}
-
 // The best assignment over the tries. A copy of the whole assignment at
 // each improvement would cost more than the search itself while the first
 // try descends on a large formula, so the step lists the variables flipped
@@ -267,7 +257,7 @@ void flip_keeping_best(int32_t v) {
 }
 
 // After init(), before the try's first step.
-void keep_best_at_try_start() {
+void keep_best_at_try_start(int32_t) {
     if (unsat_stack_fill_pointer < keeper.best_unsat) {
         keeper.best_unsat = unsat_stack_fill_pointer;
         take_whole_assignment();
@@ -277,11 +267,17 @@ void keep_best_at_try_start() {
 }
 
 // Puts back what a solve changed outside the solver, whatever way it ends:
-// the search's hooks, the store, the caller's random state.
+// the search's hooks, the store, the caller's random state; and hands the
+// tries' statistics to the solver once the tries have begun.
 struct solve_scope {
     brennik_solver* s;
     char* caller_random_state = nullptr;
+    bool tried = false;
     ~solve_scope() {
+        if (tried) {
+            s->tries_made = tries_made;
+            s->flips = total_flips;
+        }
         if (keeper.bound_flip != nullptr) flip = keeper.bound_flip;
         keeper = best_keeper{};
         search_poll = nullptr;
@@ -337,25 +333,14 @@ int solve(brennik_solver* s) {
     search_poll = poll_solve;
     poll_every = poll_interval;
 
-    // The program's tries, with a poll before each.
-    const int32_t tries_limit = static_cast<int32_t>(s->tries - 1);
-    search_stopped = false;
-    for (int32_t i = 0; i <= tries_limit; ++i) {
-        if (poll_solve()) {
-            step = 0;
-            break;
-        }
-        if (i == 0 && !phases.empty()) initial_phases = phases.data();
-        init();
-        keep_best_at_try_start();
-        ++s->tries_made;
-        local_search(static_cast<int32_t>(s->steps));
-        s->flips += step;
-        if (unsat_stack_fill_pointer == 0 || search_stopped) break;
-    }
+    // The program's tries; init() of the first takes the phases.
+    if (!phases.empty()) initial_phases = phases.data();
+    scope.tried = true;
+    run_tries(static_cast<int32_t>(s->tries - 1), static_cast<int32_t>(s->steps),
+              try_hooks{nullptr, keep_best_at_try_start});
     s->last_steps = step;
     if (keeper.best_unsat != INT32_MAX) s->best_unsat = keeper.best_unsat;
-    if (unsat_stack_fill_pointer != 0 || s->tries_made == 0) return BRENNIK_UNKNOWN;
+    if (unsat_stack_fill_pointer != 0 || tries_made == 0) return BRENNIK_UNKNOWN;
 
     const int32_t failed = first_unsatisfied_clause();
     if (failed >= 0)

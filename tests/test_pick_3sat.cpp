@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.hpp"
+#include "search/tries.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
