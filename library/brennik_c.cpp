@@ -155,7 +155,8 @@ int64_t read_text(input_source* self, char* buf, int64_t n) {
             filled += take;
         }
     } catch (const std::bad_alloc&) {
-        self->error = "out of memory";
+        self->error = out_of_memory_reason;
+        self->out_of_memory = true;
         return -1;
     }
     return filled;
@@ -184,19 +185,15 @@ void open_formula_text(input_source& src, const brennik_solver* s) {
     src.close = close_text;
 }
 
-// The reader's status as a return code; its out-of-memory failures come
-// as a message.
-int read_code(read_status status, const std::string& message) {
-    static const std::string oom = ": out of memory";
+// The reader's status as a return code.
+int read_code(read_status status) {
     switch (status) {
     case read_status::ok: return BRENNIK_OK;
     case read_status::over_capacity: return BRENNIK_ERROR_CAPACITY;
-    case read_status::malformed:
-        if (message.size() >= oom.size() && message.compare(message.size() - oom.size(), oom.size(), oom) == 0)
-            return BRENNIK_ERROR_MEMORY;
-        return BRENNIK_ERROR_INPUT;
-    default: return BRENNIK_ERROR_MEMORY;
+    case read_status::malformed: return BRENNIK_ERROR_INPUT;
+    case read_status::out_of_memory: return BRENNIK_ERROR_MEMORY;
     }
+    return BRENNIK_ERROR_INTERNAL;
 }
 
 // The solver whose solve runs: what the search's poll looks at.
@@ -309,7 +306,7 @@ int solve(brennik_solver* s) {
     std::string message;
     const read_status status = read_formula(src, "formula", message);
     close_source(src);
-    if (status != read_status::ok) return fail(s, read_code(status, message), message);
+    if (status != read_status::ok) return fail(s, read_code(status), message);
     if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
 
     scope.caller_random_state = initstate(static_cast<unsigned>(s->seed), random_state, sizeof random_state);
@@ -406,7 +403,7 @@ int read_file(brennik_solver* s, const char* path) {
     std::string message, warning;
     const read_status status = read_formula(src, path, message, read_options{}, &warning);
     close_source(src);
-    if (status != read_status::ok) return fail(s, read_code(status, message), message);
+    if (status != read_status::ok) return fail(s, read_code(status), message);
     int64_t total = 0;
     for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c] + 1;
     s->numbers.reserve(s->numbers.size() + static_cast<size_t>(total));
