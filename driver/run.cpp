@@ -4,17 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
-#include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sys/times.h>
 
 #include "driver/options.hpp"
 #include "driver/output.hpp"
+#include "driver/report.hpp"
 #include "driver/signals.hpp"
-#include "driver/solution.hpp"
 #include "driver/ticker.hpp"
 #include "driver/usage.hpp"
 #include "instance/file_source.hpp"
@@ -22,6 +19,7 @@
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
+#include "search/tries.hpp"
 #include "weighting/select.hpp"
 
 int32_t max_tries = 10000000;
@@ -44,55 +42,7 @@ bool parse_seed(const char* text, int32_t& seed) {
     return true;
 }
 
-int64_t total_flips = 0;
-int64_t tries_made = 0;
-
-int32_t run_tries(int32_t tries_limit, int32_t flips_limit) {
-    int32_t i = 0;
-    total_flips = 0;
-    tries_made = 0;
-    search_stopped = false;
-    for (; i <= tries_limit; ++i) {
-        // A limit may have passed before the try (while reading, or in init).
-        if (search_poll != nullptr && search_poll()) {
-            search_stopped = true;
-            step = 0;
-            break;
-        }
-        signal_try = i;
-        run_phase = phase_init;
-        init();
-        ++tries_made;
-        run_phase = phase_searching;
-        local_search(flips_limit);
-        total_flips += step;
-        if (unsat_stack_fill_pointer == 0 || search_stopped) break;
-    }
-    return i;
-}
-
-double solve_seconds(const tms& start, const tms& end) {
-    int32_t ticks = static_cast<int32_t>(end.tms_utime - start.tms_utime) +
-                    static_cast<int32_t>(end.tms_stime - start.tms_stime);
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 namespace {
-
-std::string with_commas(int64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-std::string decimal(double x) {
-    std::ostringstream text;
-    text << x;
-    return text.str();
-}
 
 // What the limits and the progress lines need while the search runs.
 struct run_watch {
@@ -142,85 +92,13 @@ bool poll_limits() {
     return false;
 }
 
-} // namespace
-
-void report(int32_t tries, double seconds) {
-    run_options defaults;
-    report(tries, seconds, defaults);
+// The signal handler's view of the tries.
+void try_begins(int32_t try_number) {
+    signal_try = try_number;
+    run_phase = phase_init;
 }
 
-int report(int32_t tries, double seconds, const run_options& options) {
-    std::string text;
-    const int status = compose_report(tries, seconds, options, text);
-    emit_lines(text);
-    return status;
-}
-
-int compose_report(int32_t tries, double seconds, const run_options& options, std::string& text) {
-    auto comment = [&](const std::string& line) {
-        if (!comments_off) text += line + "\n";
-    };
-    if (search_stopped && watch.time_up) {
-        comment("c time limit of " + decimal(options.time_limit) + " s reached after " + std::to_string(tries) +
-                " tries + " + std::to_string(step) + " steps");
-        text += "s UNKNOWN\n";
-        return 0;
-    }
-    if (unsat_stack_fill_pointer != 0) {
-        // Only a run given a count limit says that it ran out.
-        if (options.tries_given || options.steps_given)
-            comment("c limit of " + count_of(tries_made, "try", "tries") + " of " +
-                    count_of(options.steps, "step", "steps") + " reached");
-        text += "s UNKNOWN\n";
-        return 0;
-    }
-    if (check_solution(text) != 1) {
-        text += "Sorry, something is wrong.\n";
-        return 0;
-    }
-    text += "s SATISFIABLE\n";
-    if (options.witness) append_solution(text);
-    comment("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) + " steps (each try has " +
-            with_commas(options.steps) + " steps).");
-    std::ostringstream time_line;
-    time_line << "c solveTime = " << seconds;
-    comment(time_line.str());
-    return options.exit_codes ? 10 : 0;
-}
-
-namespace {
-
-// Peak resident memory of this program in KiB. The kernel's own count
-// (getrusage) survives exec, so under a wrapper that forked a large process
-// it would report the wrapper's memory; VmHWM starts with this program.
-int64_t peak_memory_kib() {
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        long long kib = -1;
-        while (std::fgets(line, sizeof line, f) != nullptr)
-            if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
-        std::fclose(f);
-        if (kib >= 0) return kib;
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// -v: what the run took, after the report.
-void append_statistics(std::string& text, double read_seconds, double total_seconds, int64_t tries) {
-    if (comments_off) return;
-    const double search_seconds = total_seconds - read_seconds;
-    text += "c readTime = " + decimal(read_seconds) + "\n";
-    text += "c searchTime = " + decimal(search_seconds) + "\n";
-    text += "c tries = " + std::to_string(tries) + "\n";
-    text += "c flips = " + std::to_string(total_flips) + "\n";
-    text += "c flipsPerSecond = " +
-            std::to_string(
-                search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(total_flips) / search_seconds) : 0) +
-            "\n";
-    text += "c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10) + "\n";
-}
+void try_searches(int32_t) { run_phase = phase_searching; }
 
 // What an allocation failure needs to say so without allocating: whether
 // the banner is out, and the file the run is about.
@@ -309,7 +187,7 @@ int solve_command_line(int argc, char** argv) {
         times(&end);
         const double seconds = solve_seconds(start, end);
         std::string text;
-        const int status = compose_report(0, seconds, options, text);
+        const int status = compose_report(0, seconds, options, true, text);
         if (options.verbose) append_statistics(text, seconds, seconds, 0);
         emit_lines(text);
         return status;
@@ -341,7 +219,8 @@ int solve_command_line(int argc, char** argv) {
         // Ticks fine enough to stop within a tenth of a second of the limit.
         start_ticker(0.02);
     }
-    const int32_t tries = run_tries(static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps));
+    const int32_t tries = run_tries(static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps),
+                                   try_hooks{try_begins, try_searches});
     if (watched) {
         stop_ticker();
         search_poll = nullptr;
@@ -353,7 +232,7 @@ int solve_command_line(int argc, char** argv) {
     // The whole report is composed before its first line goes out: memory
     // that runs out here leaves no half answer.
     std::string text;
-    const int status = compose_report(tries, seconds, options, text);
+    const int status = compose_report(tries, seconds, options, search_stopped && watch.time_up, text);
     if (options.verbose) append_statistics(text, read_seconds, seconds, tries_made);
     emit_lines(text);
     free_memory();

@@ -4,26 +4,21 @@
 
 #include "driver/output.hpp"
 #include "instance/store.hpp"
+#include "search/check.hpp"
 #include "search/state.hpp"
 
 int32_t check_solution(std::string& diagnostic) {
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        const lit_entry* lits = clause_lit[c];
-        bool satisfied = false;
-        for (int32_t k = 0; k < clause_lit_count[c] && !satisfied; ++k)
-            satisfied = cur_soln[lits[k].var_index] == lits[k].polarity;
-        if (satisfied) continue;
-
-        std::string literals, values;
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            if (lits[k].polarity == 0) literals += '-';
-            literals += std::to_string(lits[k].var_index) + " ";
-            values += std::to_string(cur_soln[lits[k].var_index]) + " ";
-        }
-        diagnostic += "clause " + std::to_string(c) + " is not satisfied\n" + literals + "\n" + values + "\n";
-        return 0;
+    const int32_t c = first_unsatisfied_clause();
+    if (c < 0) return 1;
+    const lit_entry* lits = clause_lit[c];
+    std::string literals, values;
+    for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+        if (lits[k].polarity == 0) literals += '-';
+        literals += std::to_string(lits[k].var_index) + " ";
+        values += std::to_string(cur_soln[lits[k].var_index]) + " ";
     }
-    return 1;
+    diagnostic += "clause " + std::to_string(c) + " is not satisfied\n" + literals + "\n" + values + "\n";
+    return 0;
 }
 
 int32_t verify_sol() {

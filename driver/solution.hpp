@@ -1,5 +1,5 @@
-// The final check of the assignment against every clause, independent of
-// the search's bookkeeping, and the value lines.
+// The report's side of the final check of the assignment (the check itself
+// is first_unsatisfied_clause, search/check.hpp), and the value lines.
 #pragma once
 
 #include <cstdint>

@@ -17,10 +17,12 @@
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
+#include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/slots.hpp"
 #include "search/state.hpp"
+#include "search/tries.hpp"
 #include "weighting/select.hpp"
 
 #ifndef BRENNIK_VERSION
@@ -154,7 +156,8 @@ int64_t read_text(input_source* self, char* buf, int64_t n) {
             filled += take;
         }
     } catch (const std::bad_alloc&) {
-        self->error = "out of memory";
+        self->error = out_of_memory_reason;
+        self->out_of_memory = true;
         return -1;
     }
     return filled;
@@ -183,19 +186,16 @@ void open_formula_text(input_source& src, const brennik_solver* s) {
     src.close = close_text;
 }
 
-// The reader's status as a return code; its out-of-memory failures come
-// as a message.
-int read_code(read_status status, const std::string& message) {
-    static const std::string oom = ": out of memory";
+// The reader's status as a return code.
+int read_code(read_status status) {
     switch (status) {
     case read_status::ok: return BRENNIK_OK;
     case read_status::over_capacity: return BRENNIK_ERROR_CAPACITY;
-    case read_status::malformed:
-        if (message.size() >= oom.size() && message.compare(message.size() - oom.size(), oom.size(), oom) == 0)
-            return BRENNIK_ERROR_MEMORY;
-        return BRENNIK_ERROR_INPUT;
-    default: return BRENNIK_ERROR_MEMORY;
+    case read_status::malformed: return BRENNIK_ERROR_INPUT;
+    case read_status::out_of_memory: return BRENNIK_ERROR_MEMORY;
+    case read_status::stopped: return BRENNIK_UNKNOWN;
     }
+    return BRENNIK_ERROR_INTERNAL;
 }
 
 // The solver whose solve runs: what the search's poll looks at.
@@ -207,18 +207,6 @@ bool poll_solve() {
     if (s->interrupted.load(std::memory_order_relaxed)) return true;
     if (s->terminate != nullptr && s->terminate(s->terminate_state) != 0) return true;
     return s->time_limit > 0 && thread_cpu_seconds() - solve_started >= s->time_limit;
-}
-
-// The number of the first clause that the current assignment leaves
-// unsatisfied, -1 if none: the final check, apart from the search's counts.
-int32_t first_unsatisfied_clause() {
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        bool satisfied = false;
-        for (int32_t k = 0; k < clause_lit_count[c] && !satisfied; ++k)
-            satisfied = cur_soln[clause_lit[c][k].var_index] == clause_lit[c][k].polarity;
-        if (!satisfied) return c;
-    }
-    return -1;
 }
 
 // The best assignment over the tries. A copy of the whole assignment at
@@ -268,7 +256,7 @@ void flip_keeping_best(int32_t v) {
 }
 
 // After init(), before the try's first step.
-void keep_best_at_try_start() {
+void keep_best_at_try_start(int32_t) {
     if (unsat_stack_fill_pointer < keeper.best_unsat) {
         keeper.best_unsat = unsat_stack_fill_pointer;
         take_whole_assignment();
@@ -278,10 +266,16 @@ void keep_best_at_try_start() {
 }
 
 // Puts back what a solve changed outside the solver, whatever way it ends:
-// the search's hooks and the store.
+// the search's hooks and the store; and hands the tries' statistics to the
+// solver once the tries have begun.
 struct solve_scope {
     brennik_solver* s;
+    bool tried = false;
     ~solve_scope() {
+        if (tried) {
+            s->tries_made = tries_made;
+            s->flips = total_flips;
+        }
         if (keeper.bound_flip != nullptr) flip = keeper.bound_flip;
         keeper = best_keeper{};
         search_poll = nullptr;
@@ -314,7 +308,7 @@ int solve(brennik_solver* s) {
     read_poll = nullptr;
     close_source(src);
     if (status == read_status::stopped) return BRENNIK_UNKNOWN;
-    if (status != read_status::ok) return fail(s, read_code(status, message), message);
+    if (status != read_status::ok) return fail(s, read_code(status), message);
     if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
 
     seed_random(search_random, static_cast<unsigned>(s->seed));
@@ -338,25 +332,14 @@ int solve(brennik_solver* s) {
     search_poll = poll_solve;
     poll_every = poll_interval;
 
-    // The program's tries, with a poll before each.
-    const int32_t tries_limit = static_cast<int32_t>(s->tries - 1);
-    search_stopped = false;
-    for (int32_t i = 0; i <= tries_limit; ++i) {
-        if (poll_solve()) {
-            step = 0;
-            break;
-        }
-        if (i == 0 && !phases.empty()) initial_phases = phases.data();
-        init();
-        keep_best_at_try_start();
-        ++s->tries_made;
-        local_search(static_cast<int32_t>(s->steps));
-        s->flips += step;
-        if (unsat_stack_fill_pointer == 0 || search_stopped) break;
-    }
+    // The program's tries; init() of the first takes the phases.
+    if (!phases.empty()) initial_phases = phases.data();
+    scope.tried = true;
+    run_tries(static_cast<int32_t>(s->tries - 1), static_cast<int32_t>(s->steps),
+              try_hooks{nullptr, keep_best_at_try_start});
     s->last_steps = step;
     if (keeper.best_unsat != INT32_MAX) s->best_unsat = keeper.best_unsat;
-    if (unsat_stack_fill_pointer != 0 || s->tries_made == 0) return BRENNIK_UNKNOWN;
+    if (unsat_stack_fill_pointer != 0 || tries_made == 0) return BRENNIK_UNKNOWN;
 
     const int32_t failed = first_unsatisfied_clause();
     if (failed >= 0)
@@ -422,7 +405,7 @@ int read_file(brennik_solver* s, const char* path) {
     std::string message, warning;
     const read_status status = read_formula(src, path, message, read_options{}, &warning);
     close_source(src);
-    if (status != read_status::ok) return fail(s, read_code(status, message), message);
+    if (status != read_status::ok) return fail(s, read_code(status), message);
     int64_t total = 0;
     for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c] + 1;
     s->numbers.reserve(s->numbers.size() + static_cast<size_t>(total));

@@ -16,6 +16,16 @@ bool is_true(const lit_entry& l) { return cur_soln[l.var_index] == l.polarity; }
 
 } // namespace
 
+int32_t first_unsatisfied_clause() {
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        const lit_entry* lits = clause_lit[c];
+        bool satisfied = false;
+        for (int32_t k = 0; k < clause_lit_count[c] && !satisfied; ++k) satisfied = is_true(lits[k]);
+        if (!satisfied) return c;
+    }
+    return -1;
+}
+
 std::string check_search_state(const state_check_options& options) {
     const bool large = uses_long_clause_strategy(probtype);
     std::vector<int32_t> true_count(num_clauses);

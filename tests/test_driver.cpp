@@ -14,12 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "search/random_source.hpp"
-#include "driver/run.hpp"
+#include "driver/report.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
+#include "search/tries.hpp"
 #include "tests/support.hpp"
 #include "weighting/select.hpp"
 

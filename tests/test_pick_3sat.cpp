@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "search/random_source.hpp"
-#include "driver/run.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/pick.hpp"
 #include "search/state.hpp"
+#include "search/tries.hpp"
 #include "tests/support.hpp"
 #include "weighting/select.hpp"
 #include "weighting/threshold.hpp"

@@ -344,6 +344,36 @@ TEST(Library, ReadErrorsAreTheProgramsAndLeaveTheFormula) {
     EXPECT_STREQ(brennik_error_message(s), "");
 }
 
+// The formula has as many variables as any of its parts names: clauses
+// added before a file that announces fewer keep theirs, and a file that
+// announces more than it uses keeps its count. Each solves as the program
+// does the whole formula.
+TEST(Library, VariablesAreTheMostThatAnyPartNames) {
+    const struct {
+        clause_list added;
+        const char* file;
+        int32_t vars;
+    } cases[] = {
+        {{{10}}, "p cnf 3 2\n1 -2 0\n2 3 0\n", 10},
+        {{{1, -2}}, "p cnf 20 2\n-1 3 0\n2 0\n", 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = write_file(c.file);
+        clause_list clauses = c.added;
+        for (const auto& clause : read_clauses(path)) clauses.push_back(clause);
+        solver_handle s;
+        add_clauses(s, c.added);
+        ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK) << brennik_error_message(s);
+        EXPECT_EQ(brennik_num_vars(s), c.vars);
+        ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
+        const std::string whole = write_file(dimacs(c.vars, clauses));
+        expect_same_run(s, run_program({whole, "1"}), clauses);
+        std::remove(whole.c_str());
+        std::remove(path.c_str());
+    }
+}
+
 // What the reader lets pass but warns of is the caller's to read, as the
 // program prints it to standard error; a file without one clears it.
 TEST(Library, ReaderWarningsAreHandedToTheCaller) {
