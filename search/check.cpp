@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 #include "search/state.hpp"
 
@@ -39,6 +40,11 @@ std::string check_search_state(const state_check_options& options) {
         if (large && clause_lit_count[c] <= 64 && true_mask[c] != mask)
             return at("true_mask", c, static_cast<long>(true_mask[c]), static_cast<long>(mask));
         if (!large && true_var_xor[c] != xor_of_true) return at("true_var_xor", c, true_var_xor[c], xor_of_true);
+        // The flip reads uniform 3-SAT clauses' variables from their records.
+        if (!large && uniform_clause_len == 3)
+            for (int32_t k = 0; k < 3; ++k)
+                if (clause_states[c].vars[k] != lits[k].var_index)
+                    return at("clause record variable", 3L * c + k, clause_states[c].vars[k], lits[k].var_index);
         if (clause_weight[c] < 1) return at("clause_weight", c, clause_weight[c], 1);
         const int32_t w = clause_weight[c];
         if (n == 0) {

@@ -13,27 +13,28 @@ void flip_3SAT_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
     for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
-        const int32_t w = clause_weight[c];
+        clause_state& r = clause_states[c];
+        const int32_t w = r.weight;
         const lit_entry* lits = clause_lit[c];
-        true_var_xor[c] ^= v;
+        r.true_var_xor ^= v;
         if (e->polarity == value) {
-            const int32_t k = sat_count[c]++;
+            const int32_t k = r.sat_count++;
             if (k == 0) {
-                sat_var[c] = v;
+                r.sat_var = v;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] -= w;
-                leave_unsat_sets(c);
+                leave_unsat_sets<true>(c * record_words);
             } else if (k == 1) {
-                score[sat_var[c]] += w;
+                score[r.sat_var] += w;
             }
         } else {
-            const int32_t k = sat_count[c]--;
+            const int32_t k = r.sat_count--;
             if (k == 1) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] += w;
-                join_unsat_sets(c);
+                join_unsat_sets<true>(c * record_words);
             } else if (k == 2) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
                     if (cur_soln[l->var_index] == l->polarity) {
-                        sat_var[c] = l->var_index;
+                        r.sat_var = l->var_index;
                         score[l->var_index] -= w;
                         break;
                     }
@@ -43,22 +44,23 @@ void flip_3SAT_ordered(int32_t v) {
     }
 }
 
-// One occurrence's literal became true (false): the clause's count and the
-// XOR of its true variables follow. Returns the clause; old gets the count
-// before.
-inline uint32_t count_made_true(uint32_t code, int32_t v, int32_t& old) {
-    const size_t c = code >> occ_clause_shift;
-    true_var_xor[c] ^= v;
-    old = sat_count[separate_index(c)];
-    sat_count[separate_index(c)] = old + 1;
-    return c;
+// For uniform 3-SAT an occurrence code (clause << 6 | position, position
+// below 8) gives the clause's record word with one shift.
+template <int K>
+inline size_t record_word(uint32_t code) {
+    if constexpr (K == 3)
+        return code >> (occ_clause_shift - 3); // 3 = log2(record_words)
+    else
+        return static_cast<size_t>(code >> occ_clause_shift) * record_words;
 }
-inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
-    const size_t c = code >> occ_clause_shift;
-    true_var_xor[c] ^= v;
-    old = sat_count[separate_index(c)];
-    sat_count[separate_index(c)] = old - 1;
-    return c;
+static_assert(record_words == 8);
+
+template <int K>
+inline const int32_t* record_vars(size_t word) {
+    if constexpr (K == 3)
+        return record_at(word).vars;
+    else
+        return vars_of<K>(static_cast<int32_t>(word / record_words));
 }
 
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
@@ -76,47 +78,56 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
-        int32_t k;
-        const uint32_t c = count_made_true(*o, v, k);
-        row_left_p[left] = static_cast<int32_t>(c);
+        const size_t word = record_word<K>(*o);
+        clause_state& r = record_at(word);
+        const int32_t k = r.sat_count;
+        r.true_var_xor ^= v;
+        r.sat_count = k + 1;
+        row_left_p[left] = static_cast<int32_t>(word);
         left += k == 0;
-        row_a_p[ones] = static_cast<int32_t>(c);
+        row_a_p[ones] = static_cast<int32_t>(word);
         ones += k == 1;
     }
     for (size_t i = 0; i < ones; ++i) {
-        const int32_t c = row_a_p[i];
-        score[sat_var[c]] += clause_weight[c]; // the former only true variable no longer breaks c
+        const clause_state& r = record_at(static_cast<size_t>(row_a_p[i]));
+        score[r.sat_var] += r.weight; // the former only true variable no longer breaks c
     }
     for (size_t i = 0; i < left; ++i) {
-        const int32_t c = row_left_p[i];
-        const int32_t w = clause_weight[c];
-        const int32_t* vars = vars_of<K>(c);
-        sat_var[c] = v;
-        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] -= w;
+        const size_t word = static_cast<size_t>(row_left_p[i]);
+        clause_state& r = record_at(word);
+        const int32_t w = r.weight;
+        const int32_t* vars = record_vars<K>(word);
+        r.sat_var = v;
+        for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
+            score[vars[j]] -= w;
     }
 
     size_t joined = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
-        int32_t k;
-        const uint32_t c = count_made_false(*o, v, k);
-        row_joined_p[joined] = static_cast<int32_t>(c);
+        const size_t word = record_word<K>(*o);
+        clause_state& r = record_at(word);
+        const int32_t k = r.sat_count;
+        r.true_var_xor ^= v;
+        r.sat_count = k - 1;
+        row_joined_p[joined] = static_cast<int32_t>(word);
         joined += k == 1;
-        row_a_p[twos] = static_cast<int32_t>(c);
+        row_a_p[twos] = static_cast<int32_t>(word);
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) {
-        const int32_t c = row_a_p[i];
-        const int32_t x = true_var_xor[c]; // it now breaks c alone
-        sat_var[c] = x;
-        score[x] -= clause_weight[c];
+        clause_state& r = record_at(static_cast<size_t>(row_a_p[i]));
+        const int32_t x = r.true_var_xor; // it now breaks c alone
+        r.sat_var = x;
+        score[x] -= r.weight;
     }
     for (size_t i = 0; i < joined; ++i) {
-        const int32_t c = row_joined_p[i];
-        const int32_t w = clause_weight[c];
-        const int32_t* vars = vars_of<K>(c);
-        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
+        const size_t word = static_cast<size_t>(row_joined_p[i]);
+        const int32_t w = record_at(word).weight;
+        const int32_t* vars = record_vars<K>(word);
+        for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
+            score[vars[j]] += w;
     }
-    replay_unsat_moves<K, Note>(left, joined);
+    replay_unsat_moves<true, K, Note>(left, joined);
 }
 
 } // namespace

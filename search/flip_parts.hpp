@@ -112,9 +112,12 @@ inline int32_t clause_len(int32_t c) {
     else
         return clause_lit_count[c];
 }
+// Uniform 3-SAT reads them from the clause's record.
 template <int K>
 inline const int32_t* vars_of(int32_t c) {
-    if constexpr (K > 0)
+    if constexpr (K == 3)
+        return clause_states[c].vars;
+    else if constexpr (K > 0)
         return clause_var_pool + static_cast<size_t>(c) * K;
     else
         return clause_vars_of(c);
@@ -162,37 +165,63 @@ inline int32_t add_unsat_app(int32_t x, int32_t fill) {
     return fill + fresh;
 }
 
-template <int K = 0, bool Note = false>
-inline void leave_unsat_sets(int32_t c) {
-    pop_unsat_clause(c);
-    const int32_t* vars = vars_of<K>(c);
+// Records: the 3-SAT strategy's clause records (state.hpp), and e is then
+// the clause's record word; else e is the clause.
+template <bool Records, int K = 0, bool Note = false>
+inline void leave_unsat_sets(int32_t e) {
+    int32_t c = e;
+    const int32_t* vars;
+    if constexpr (Records) {
+        clause_state& r = record_at(static_cast<uint32_t>(e));
+        const int32_t last = unsat_stack[--unsat_stack_fill_pointer];
+        const int32_t pos = r.unsat_pos;
+        unsat_stack[pos] = last;
+        clause_states[last].unsat_pos = pos;
+        c = static_cast<int32_t>(static_cast<uint32_t>(e) / record_words);
+        vars = K == 3 ? r.vars : vars_of<K>(c);
+    } else {
+        pop_unsat_clause<false>(c);
+        vars = vars_of<K>(c);
+    }
     int32_t fill = unsatvar_stack_fill_pointer;
     for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app<Note>(vars[k], fill);
     unsatvar_stack_fill_pointer = fill;
 }
 
-template <int K = 0, bool Note = false>
-inline void join_unsat_sets(int32_t c) {
-    push_unsat_clause(c);
-    const int32_t* vars = vars_of<K>(c);
+template <bool Records, int K = 0, bool Note = false>
+inline void join_unsat_sets(int32_t e) {
+    int32_t c = e;
+    const int32_t* vars;
+    if constexpr (Records) {
+        clause_state& r = record_at(static_cast<uint32_t>(e));
+        c = static_cast<int32_t>(static_cast<uint32_t>(e) / record_words);
+        r.unsat_pos = unsat_stack_fill_pointer;
+        unsat_stack[unsat_stack_fill_pointer++] = c;
+        vars = K == 3 ? r.vars : vars_of<K>(c);
+    } else {
+        push_unsat_clause<false>(c);
+        vars = vars_of<K>(c);
+    }
     int32_t fill = unsatvar_stack_fill_pointer;
     for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app<Note>(vars[k], fill);
     unsatvar_stack_fill_pointer = fill;
 }
 
-template <int K, bool Note = false>
+// The rows hold clauses, or with Records their records' words, which have
+// the same order.
+template <bool Records, int K, bool Note = false>
 [[gnu::always_inline]] inline void replay_unsat_moves(size_t left, size_t joined) {
     const int32_t* l = flip_row(row_left);
     const int32_t* j = flip_row(row_joined);
     size_t a = 0, b = 0;
     while (a < left && b < joined) {
         if (l[a] < j[b])
-            leave_unsat_sets<K, Note>(l[a++]);
+            leave_unsat_sets<Records, K, Note>(l[a++]);
         else
-            join_unsat_sets<K, Note>(j[b++]);
+            join_unsat_sets<Records, K, Note>(j[b++]);
     }
-    while (a < left) leave_unsat_sets<K, Note>(l[a++]);
-    while (b < joined) join_unsat_sets<K, Note>(j[b++]);
+    while (a < left) leave_unsat_sets<Records, K, Note>(l[a++]);
+    while (b < joined) join_unsat_sets<Records, K, Note>(j[b++]);
 }
 
 // Flipping v flips the truth of every one of its entries, whatever the

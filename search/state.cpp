@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "instance/arrays.hpp"
+#include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 
 int32_t* cur_soln = nullptr;
@@ -16,12 +17,12 @@ int32_t* already_in_goodvar_stack = nullptr;
 int32_t* unsatvar_stack = nullptr;
 int32_t* goodvar_stack = nullptr;
 
+clause_state* clause_states = nullptr;
+int32_t* large_sat_count = nullptr;
+int32_t* large_sat_var = nullptr;
+int32_t* large_clause_weight = nullptr;
+int32_t* large_index_in_unsat_stack = nullptr;
 int32_t* sat_var2 = nullptr;
-int32_t* sat_count = nullptr;
-int32_t* sat_var = nullptr;
-int32_t* clause_weight = nullptr;
-int32_t* true_var_xor = nullptr;
-int32_t* index_in_unsat_stack = nullptr;
 int32_t* unsat_stack = nullptr;
 uint64_t* true_mask = nullptr;
 
@@ -39,10 +40,12 @@ const int8_t* initial_phases = nullptr;
 
 namespace {
 int64_t state_vars = -1, state_clauses = -1;
+bool state_records = false;
 } // namespace
 
 void allocate_search_state() {
-    if (state_vars == num_vars && state_clauses == num_clauses) return;
+    const bool records = !uses_long_clause_strategy(probtype);
+    if (state_vars == num_vars && state_clauses == num_clauses && state_records == records) return;
     state_vars = state_clauses = -1;
     const int64_t vars = var_slots(num_vars), clauses = clause_slots(num_clauses);
     allocate_array(cur_soln, vars);
@@ -55,26 +58,129 @@ void allocate_search_state() {
     allocate_array(already_in_goodvar_stack, vars);
     allocate_array(unsatvar_stack, vars);
     allocate_array(goodvar_stack, vars);
-    allocate_array(sat_var2, clauses);
-    allocate_array(sat_count, clauses);
-    allocate_array(sat_var, clauses);
-    allocate_array(clause_weight, clauses);
-    allocate_array(true_var_xor, clauses);
-    allocate_array(index_in_unsat_stack, clauses);
+    // Only one strategy's clause state exists: the other's would be read
+    // by nothing.
+    release_array(clause_states);
+    release_array(large_sat_count);
+    release_array(large_sat_var);
+    release_array(large_clause_weight);
+    release_array(large_index_in_unsat_stack);
+    release_array(sat_var2);
+    release_array(true_mask);
+    release_array(large_weight_clauses);
+    if (records) {
+        allocate_array(clause_states, clauses);
+    } else {
+        allocate_array(large_sat_count, clauses);
+        allocate_array(large_sat_var, clauses);
+        allocate_array(large_clause_weight, clauses);
+        allocate_array(large_index_in_unsat_stack, clauses);
+        allocate_array(sat_var2, clauses);
+        allocate_array(true_mask, clauses);
+        allocate_array(large_weight_clauses, clauses);
+    }
     allocate_array(unsat_stack, clauses);
-    allocate_array(true_mask, clauses);
-    allocate_array(large_weight_clauses, clauses);
     // A sweep's rows hold at most one entry per clause: a variable that
     // stands twice in a clause takes the ordered path instead.
     allocate_array(flip_rows, clauses * flip_row_count);
     flip_row_stride = static_cast<size_t>(clauses);
     state_vars = num_vars;
     state_clauses = num_clauses;
+    state_records = records;
 }
+
+namespace {
+
+// The 3-SAT strategy's clause pass: counts, satisfier and XOR of the true
+// variables in each record, and for uniform 3-SAT the variables, since the
+// formula may have changed since the last try.
+void init_clause_records() {
+    const bool three = uniform_clause_len == 3;
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        clause_state& r = clause_states[c];
+        const lit_entry* lits = clause_lit[c];
+        int32_t count = 0, xor_of_true = 0;
+        r.weight = 1;
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            const int32_t x = lits[k].var_index;
+            if (three) r.vars[k] = x;
+            if (cur_soln[x] == lits[k].polarity) {
+                ++count;
+                r.sat_var = x;
+                xor_of_true ^= x;
+            }
+        }
+        r.sat_count = count;
+        r.true_var_xor = xor_of_true;
+        if (count == 0) {
+            push_unsat_clause<true>(c);
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+                int32_t x = lits[k].var_index;
+                if (++unsat_app_count[x] == 1) push_unsat_var(x);
+            }
+        } else if (count == 1) {
+            --score[r.sat_var]; // its only true literal breaks c
+        }
+    }
+}
+
+// The long-clause strategy's: counts and truth masks, then the secondary
+// scores and the satisfier pairs.
+void init_clause_arrays() {
+    for (int32_t c = 0; c < num_clauses; ++c) large_clause_weight[c] = 1;
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        const lit_entry* lits = clause_lit[c];
+        int32_t count = 0;
+        uint64_t mask = 0;
+        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+            if (cur_soln[lits[k].var_index] == lits[k].polarity) {
+                ++count;
+                large_sat_var[c] = lits[k].var_index;
+                mask |= uint64_t{1} << (k & 63);
+            }
+        }
+        large_sat_count[c] = count;
+        true_mask[c] = mask;
+        if (count == 0) {
+            push_unsat_clause<false>(c);
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+                int32_t x = lits[k].var_index;
+                if (++unsat_app_count[x] == 1) push_unsat_var(x);
+            }
+        } else if (count == 1) {
+            --score[large_sat_var[c]]; // its only true literal breaks c
+        }
+    }
+}
+
+void init_secondary_scores() {
+    for (int32_t c = 0; c < num_clauses; ++c) {
+        const lit_entry* lits = clause_lit[c];
+        if (large_sat_count[c] == 1) {
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k)
+                if (lits[k].var_index != large_sat_var[c]) ++pscore[lits[k].var_index];
+        } else if (large_sat_count[c] == 2) {
+            bool first = true;
+            for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+                int32_t x = lits[k].var_index;
+                if (cur_soln[x] != lits[k].polarity) continue;
+                --pscore[x];
+                if (first) {
+                    large_sat_var[c] = x;
+                    first = false;
+                } else {
+                    sat_var2[c] = x;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
 
 void init() {
     allocate_search_state();
-    for (int32_t c = 0; c < num_clauses; ++c) clause_weight[c] = 1;
     ave_weight = 1;
     delta_total_weight = 0;
     large_weight_clauses_count = 0;
@@ -101,64 +207,15 @@ void init() {
         pscore[v] = 0;
     }
 
-    // Each strategy keeps one summary of a clause's true literals; the
-    // other's array is never touched, and costs no memory.
-    const bool masks = uses_long_clause_strategy(probtype);
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        const lit_entry* lits = clause_lit[c];
-        int32_t count = 0;
-        uint64_t mask = 0;
-        int32_t xor_of_true = 0;
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            if (cur_soln[lits[k].var_index] == lits[k].polarity) {
-                ++count;
-                sat_var[c] = lits[k].var_index;
-                mask |= uint64_t{1} << (k & 63);
-                xor_of_true ^= lits[k].var_index;
-            }
-        }
-        sat_count[c] = count;
-        if (masks)
-            true_mask[c] = mask;
-        else
-            true_var_xor[c] = xor_of_true;
-        if (count == 0) {
-            push_unsat_clause(c);
-            for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-                int32_t x = lits[k].var_index;
-                if (++unsat_app_count[x] == 1) push_unsat_var(x);
-            }
-        } else if (count == 1) {
-            --score[sat_var[c]]; // its only true literal breaks c
-        }
-    }
+    const bool large = uses_long_clause_strategy(probtype);
+    if (large)
+        init_clause_arrays();
+    else
+        init_clause_records();
     // Every entry in an unsatisfied clause makes it: +1 each. Summed clause
     // by clause, so the clauses are read in order rather than per variable.
     for (int32_t v = 1; v <= num_vars; ++v) score[v] += unsat_app_count[v];
-
-    if (masks) {
-        for (int32_t c = 0; c < num_clauses; ++c) {
-            const lit_entry* lits = clause_lit[c];
-            if (sat_count[c] == 1) {
-                for (int32_t k = 0; k < clause_lit_count[c]; ++k)
-                    if (lits[k].var_index != sat_var[c]) ++pscore[lits[k].var_index];
-            } else if (sat_count[c] == 2) {
-                bool first = true;
-                for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-                    int32_t x = lits[k].var_index;
-                    if (cur_soln[x] != lits[k].polarity) continue;
-                    --pscore[x];
-                    if (first) {
-                        sat_var[c] = x;
-                        first = false;
-                    } else {
-                        sat_var2[c] = x;
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    if (large) init_secondary_scores();
 
     goodvar_stack_fill_pointer = 0;
     for (int32_t v = 1; v <= num_vars; ++v) {

@@ -35,15 +35,49 @@ extern int32_t* already_in_goodvar_stack;          // 1 exactly while in goodvar
 extern int32_t* unsatvar_stack;                    // variables with unsat_app_count > 0
 extern int32_t* goodvar_stack;                     // candidates; every member has score > 0 after a flip
 
-// Per clause (index 0 to num_clauses - 1).
-extern int32_t* sat_count;                        // true literals, repeats counted
-extern int32_t* sat_var;                          // exact when sat_count is 1 (and 2 under the long-clause strategy)
-extern int32_t* sat_var2;                         // the other true variable when sat_count is 2 (long-clause only)
-extern int32_t* clause_weight;                    // at least 1; 1 at the start of every try
-extern int32_t* index_in_unsat_stack;             // position in unsat_stack while a member
-extern int32_t* unsat_stack;                      // clauses with sat_count 0
-extern uint64_t* true_mask;                       // bit k set while literal k is true (long-clause, length <= 64)
-extern int32_t* true_var_xor;                     // XOR of its true variables: sat_var at sat_count 1 (3-SAT)
+// Per clause (index 0 to num_clauses - 1). The 3-SAT strategy keeps each
+// clause's state in one record of half a cache line: a change of the
+// clause's count reads and writes only there. The long-clause strategy keeps
+// one array per field (large_*), as its flip reads the truth masks apart.
+struct clause_state {
+    int32_t sat_count;    // true literals, repeats counted
+    int32_t sat_var;      // exact when sat_count is 1
+    int32_t weight;       // at least 1; 1 at the start of every try
+    int32_t unsat_pos;    // position in unsat_stack while a member
+    int32_t true_var_xor; // XOR of its true variables: sat_var at sat_count 1
+    int32_t vars[3];      // its variables, in clause order, when every clause has three
+};
+static_assert(sizeof(clause_state) == 32, "two records to a cache line");
+extern clause_state* clause_states; // the 3-SAT strategy's, else nullptr
+// The flip names a record by the index of its first word, four bytes a
+// unit, so that it is reached in the addressing mode.
+inline constexpr int record_words = sizeof(clause_state) / sizeof(int32_t);
+inline clause_state& record_at(size_t word) {
+    return *reinterpret_cast<clause_state*>(reinterpret_cast<char*>(clause_states) + word * sizeof(int32_t));
+}
+extern int32_t* large_sat_count;
+extern int32_t* large_sat_var;               // exact when sat_count is 1 or 2
+extern int32_t* large_clause_weight;
+extern int32_t* large_index_in_unsat_stack;
+extern int32_t* sat_var2;                    // the other true variable when sat_count is 2 (long-clause only)
+extern uint64_t* true_mask;                  // bit k set while literal k is true (long-clause, length <= 64)
+extern int32_t* unsat_stack;                 // clauses with sat_count 0
+
+// One field of every clause under either strategy, by the old names, for
+// the code that is not on the step's path (the start of a try, the checks,
+// the tests).
+struct clause_field {
+    int32_t clause_state::*member;
+    int32_t* const* large; // nullptr: the field is the 3-SAT strategy's only
+    int32_t& operator[](size_t c) const {
+        return clause_states != nullptr || large == nullptr ? clause_states[c].*member : (*large)[c];
+    }
+};
+inline constexpr clause_field sat_count{&clause_state::sat_count, &large_sat_count};
+inline constexpr clause_field sat_var{&clause_state::sat_var, &large_sat_var};
+inline constexpr clause_field clause_weight{&clause_state::weight, &large_clause_weight};
+inline constexpr clause_field index_in_unsat_stack{&clause_state::unsat_pos, &large_index_in_unsat_stack};
+inline constexpr clause_field true_var_xor{&clause_state::true_var_xor, nullptr};
 
 // The flips' scratch rows (search/flip_parts.hpp): flip_row_count rows of
 // flip_row_stride entries, one after another.
@@ -90,15 +124,25 @@ inline T separate_index(T i) {
 }
 
 // Dense-set operations. Inline: they sit on the flip's hot path.
+// Records: the 3-SAT strategy's clause records, else the long-clause arrays.
+template <bool Records>
+inline int32_t& unsat_position(int32_t c) {
+    if constexpr (Records)
+        return clause_states[c].unsat_pos;
+    else
+        return large_index_in_unsat_stack[c];
+}
+template <bool Records>
 inline void push_unsat_clause(int32_t c) {
-    index_in_unsat_stack[c] = unsat_stack_fill_pointer;
+    unsat_position<Records>(c) = unsat_stack_fill_pointer;
     unsat_stack[unsat_stack_fill_pointer++] = c;
 }
+template <bool Records>
 inline void pop_unsat_clause(int32_t c) {
     int32_t last = unsat_stack[--unsat_stack_fill_pointer];
-    int32_t pos = index_in_unsat_stack[c];
+    int32_t pos = unsat_position<Records>(c);
     unsat_stack[pos] = last;
-    index_in_unsat_stack[last] = pos;
+    unsat_position<Records>(last) = pos;
 }
 inline void push_unsat_var(int32_t v) {
     index_in_unsatvar_stack[v] = unsatvar_stack_fill_pointer;

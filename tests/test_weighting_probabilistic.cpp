@@ -31,7 +31,11 @@ void clear_candidates() {
 }
 
 std::vector<int32_t> listed() { return {large_weight_clauses, large_weight_clauses + large_weight_clauses_count}; }
-std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clauses}; }
+std::vector<int32_t> weights() {
+    std::vector<int32_t> out;
+    for (int32_t c = 0; c < num_clauses; ++c) out.push_back(clause_weight[c]);
+    return out;
+}
 std::vector<int32_t> candidates() { return {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer}; }
 
 // All variables false. Clauses 0, 4, 5 are unsatisfied; 1 and 3 have one
