@@ -43,8 +43,8 @@ std::string check_search_state(const state_check_options& options) {
         // The flip reads uniform 3-SAT clauses' variables from their records.
         if (!large && uniform_clause_len == 3)
             for (int32_t k = 0; k < 3; ++k)
-                if (clause_states[c].vars[k] != lits[k].var_index)
-                    return at("clause record variable", 3L * c + k, clause_states[c].vars[k], lits[k].var_index);
+                if (clause_records[c].vars[k] != lits[k].var_index)
+                    return at("clause record variable", 3L * c + k, clause_records[c].vars[k], lits[k].var_index);
         if (clause_weight[c] < 1) return at("clause_weight", c, clause_weight[c], 1);
         const int32_t w = clause_weight[c];
         if (n == 0) {

@@ -13,7 +13,7 @@ void flip_3SAT_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
     for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
-        clause_state& r = clause_states[c];
+        clause_record& r = clause_records[c];
         const int32_t w = r.weight;
         const lit_entry* lits = clause_lit[c];
         r.true_var_xor ^= v;
@@ -21,21 +21,21 @@ void flip_3SAT_ordered(int32_t v) {
             const int32_t k = r.sat_count++;
             if (k == 0) {
                 r.sat_var = v;
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] -= w;
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score -= w;
                 leave_unsat_sets<true>(c * record_words);
             } else if (k == 1) {
-                score[r.sat_var] += w;
+                var_records[r.sat_var].score += w;
             }
         } else {
             const int32_t k = r.sat_count--;
             if (k == 1) {
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] += w;
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score += w;
                 join_unsat_sets<true>(c * record_words);
             } else if (k == 2) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
                     if (cur_soln[l->var_index] == l->polarity) {
                         r.sat_var = l->var_index;
-                        score[l->var_index] -= w;
+                        var_records[l->var_index].score -= w;
                         break;
                     }
                 }
@@ -79,7 +79,7 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         const size_t word = record_word<K>(*o);
-        clause_state& r = record_at(word);
+        clause_record& r = record_at(word);
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k + 1;
@@ -89,23 +89,23 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
         ones += k == 1;
     }
     for (size_t i = 0; i < ones; ++i) {
-        const clause_state& r = record_at(static_cast<size_t>(row_a_p[i]));
-        score[r.sat_var] += r.weight; // the former only true variable no longer breaks c
+        const clause_record& r = record_at(static_cast<size_t>(row_a_p[i]));
+        var_records[r.sat_var].score += r.weight; // the former only true variable no longer breaks c
     }
     for (size_t i = 0; i < left; ++i) {
         const size_t word = static_cast<size_t>(row_left_p[i]);
-        clause_state& r = record_at(word);
+        clause_record& r = record_at(word);
         const int32_t w = r.weight;
         const int32_t* vars = record_vars<K>(word);
         r.sat_var = v;
         for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
-            score[vars[j]] -= w;
+            var_records[vars[j]].score -= w;
     }
 
     size_t joined = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         const size_t word = record_word<K>(*o);
-        clause_state& r = record_at(word);
+        clause_record& r = record_at(word);
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k - 1;
@@ -115,17 +115,17 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) {
-        clause_state& r = record_at(static_cast<size_t>(row_a_p[i]));
+        clause_record& r = record_at(static_cast<size_t>(row_a_p[i]));
         const int32_t x = r.true_var_xor; // it now breaks c alone
         r.sat_var = x;
-        score[x] -= r.weight;
+        var_records[x].score -= r.weight;
     }
     for (size_t i = 0; i < joined; ++i) {
         const size_t word = static_cast<size_t>(row_joined_p[i]);
         const int32_t w = record_at(word).weight;
         const int32_t* vars = record_vars<K>(word);
         for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
-            score[vars[j]] += w;
+            var_records[vars[j]].score += w;
     }
     replay_unsat_moves<true, K, Note>(left, joined);
 }
@@ -138,7 +138,7 @@ namespace {
 
 template <bool Note>
 void flip_3SAT_plain(int32_t v) {
-    const int32_t old = score[v];
+    const int32_t old = var_records[v].score;
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
     if (var_has_repeat[v])
@@ -148,15 +148,15 @@ void flip_3SAT_plain(int32_t v) {
     else
         flip_3SAT_sweep<0, Note>(v, value);
 
-    score[v] = -old;
-    conf_change[v] = false;
+    var_records[v].score = -old;
+    var_records[v].conf_change = false;
     if (accelerators_on.candidate_tree) {
         candidate_tree_clean(v);
         candidate_tree_update_neighbors(v);
         return;
     }
-    clean_goodvar_stack();
-    update_neighbors(v);
+    clean_goodvar_stack<true>();
+    update_neighbors<true>(v);
 }
 
 } // namespace

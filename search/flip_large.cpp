@@ -34,7 +34,7 @@ void flip_large_ordered(int32_t v) {
             if (k == 0) {
                 large_sat_var[c] = v;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-                    score[l->var_index] -= w;
+                    large_score[l->var_index] -= w;
                     ++pscore[l->var_index];
                 }
                 --pscore[v];
@@ -42,7 +42,7 @@ void flip_large_ordered(int32_t v) {
             } else if (k == 1) {
                 --pscore[v];
                 sat_var2[c] = v;
-                score[large_sat_var[c]] += w;
+                large_score[large_sat_var[c]] += w;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) --pscore[l->var_index];
             } else if (k == 2) {
                 ++pscore[large_sat_var[c]];
@@ -52,7 +52,7 @@ void flip_large_ordered(int32_t v) {
             const int32_t k = large_sat_count[c]--;
             if (k == 1) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-                    score[l->var_index] += w;
+                    large_score[l->var_index] += w;
                     --pscore[l->var_index];
                 }
                 ++pscore[v];
@@ -61,7 +61,7 @@ void flip_large_ordered(int32_t v) {
                 ++pscore[v];
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) ++pscore[l->var_index];
                 if (large_sat_var[c] == v) large_sat_var[c] = sat_var2[c];
-                score[large_sat_var[c]] -= w;
+                large_score[large_sat_var[c]] -= w;
             } else if (k == 3) {
                 bool first = true;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
@@ -142,7 +142,7 @@ void flip_large_sweep(int32_t v, int32_t value) {
         const int32_t c = row_a_p[i];
         const int32_t* vars = vars_of<K>(c);
         sat_var2[c] = v;
-        score[large_sat_var[c]] += large_clause_weight[c];
+        large_score[large_sat_var[c]] += large_clause_weight[c];
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) --pscore[vars[j]];
     }
     for (size_t i = 0; i < left; ++i) {
@@ -151,7 +151,7 @@ void flip_large_sweep(int32_t v, int32_t value) {
         const int32_t* vars = vars_of<K>(c);
         large_sat_var[c] = v;
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
-            score[vars[j]] -= w;
+            large_score[vars[j]] -= w;
             ++pscore[vars[j]];
         }
     }
@@ -176,14 +176,14 @@ void flip_large_sweep(int32_t v, int32_t value) {
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) ++pscore[vars[j]];
         if (large_sat_var[c] == v) large_sat_var[c] = sat_var2[c];
-        score[large_sat_var[c]] -= large_clause_weight[c];
+        large_score[large_sat_var[c]] -= large_clause_weight[c];
     }
     for (size_t i = 0; i < joined; ++i) {
         const int32_t c = row_joined_p[i];
         const int32_t w = large_clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
-            score[vars[j]] += w;
+            large_score[vars[j]] += w;
             --pscore[vars[j]];
         }
     }
@@ -196,9 +196,9 @@ void flip_large_sweep(int32_t v, int32_t value) {
 // As flip_3SAT, and in the same pass pscore and sat_var2 follow every change
 // of a clause's count: a clause with one true literal gives +1 to each of its
 // false variables, one with two gives -1 to both true ones. The rows bring
-// pscore[v] to its new value themselves; only score[v] is overridden.
+// pscore[v] to its new value themselves; only large_score[v] is overridden.
 void flip_large(int32_t v) {
-    const int32_t old = score[v];
+    const int32_t old = large_score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
     if (var_has_repeat[v]) {
@@ -213,8 +213,8 @@ void flip_large(int32_t v) {
         }
     }
 
-    score[v] = -old;
-    conf_change[v] = false;
-    clean_goodvar_stack();
-    update_neighbors(v);
+    large_score[v] = -old;
+    large_conf_change[v] = false;
+    clean_goodvar_stack<false>();
+    update_neighbors<false>(v);
 }

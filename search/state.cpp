@@ -7,17 +7,19 @@
 #include "search/accelerators.hpp"
 
 int32_t* cur_soln = nullptr;
-int32_t* score = nullptr;
 int32_t* pscore = nullptr;
 int32_t* time_stamp = nullptr;
-bool* conf_change = nullptr;
-int32_t* unsat_app_count = nullptr;
-int32_t* index_in_unsatvar_stack = nullptr;
-int32_t* already_in_goodvar_stack = nullptr;
+var_record* var_records = nullptr;
+unsat_var_record* unsat_var_records = nullptr;
+int32_t* large_score = nullptr;
+int32_t* large_unsat_app_count = nullptr;
+int32_t* large_index_in_unsatvar_stack = nullptr;
+bool* large_conf_change = nullptr;
+bool* large_in_goodvar = nullptr;
 int32_t* unsatvar_stack = nullptr;
 int32_t* goodvar_stack = nullptr;
 
-clause_state* clause_states = nullptr;
+clause_record* clause_records = nullptr;
 int32_t* large_sat_count = nullptr;
 int32_t* large_sat_var = nullptr;
 int32_t* large_clause_weight = nullptr;
@@ -49,18 +51,30 @@ void allocate_search_state() {
     state_vars = state_clauses = -1;
     const int64_t vars = var_slots(num_vars), clauses = clause_slots(num_clauses);
     allocate_array(cur_soln, vars);
-    allocate_array(score, vars);
     allocate_array(pscore, vars);
     allocate_array(time_stamp, vars);
-    allocate_array(conf_change, vars);
-    allocate_array(unsat_app_count, vars);
-    allocate_array(index_in_unsatvar_stack, vars);
-    allocate_array(already_in_goodvar_stack, vars);
+    release_array(var_records);
+    release_array(unsat_var_records);
+    release_array(large_score);
+    release_array(large_unsat_app_count);
+    release_array(large_index_in_unsatvar_stack);
+    release_array(large_conf_change);
+    release_array(large_in_goodvar);
+    if (records) {
+        allocate_array(var_records, vars);
+        allocate_array(unsat_var_records, vars);
+    } else {
+        allocate_array(large_score, vars);
+        allocate_array(large_unsat_app_count, vars);
+        allocate_array(large_index_in_unsatvar_stack, vars);
+        allocate_array(large_conf_change, vars);
+        allocate_array(large_in_goodvar, vars);
+    }
     allocate_array(unsatvar_stack, vars);
     allocate_array(goodvar_stack, vars);
     // Only one strategy's clause state exists: the other's would be read
     // by nothing.
-    release_array(clause_states);
+    release_array(clause_records);
     release_array(large_sat_count);
     release_array(large_sat_var);
     release_array(large_clause_weight);
@@ -69,7 +83,7 @@ void allocate_search_state() {
     release_array(true_mask);
     release_array(large_weight_clauses);
     if (records) {
-        allocate_array(clause_states, clauses);
+        allocate_array(clause_records, clauses);
     } else {
         allocate_array(large_sat_count, clauses);
         allocate_array(large_sat_var, clauses);
@@ -97,7 +111,7 @@ namespace {
 void init_clause_records() {
     const bool three = uniform_clause_len == 3;
     for (int32_t c = 0; c < num_clauses; ++c) {
-        clause_state& r = clause_states[c];
+        clause_record& r = clause_records[c];
         const lit_entry* lits = clause_lit[c];
         int32_t count = 0, xor_of_true = 0;
         r.weight = 1;
@@ -116,10 +130,10 @@ void init_clause_records() {
             push_unsat_clause<true>(c);
             for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
                 int32_t x = lits[k].var_index;
-                if (++unsat_app_count[x] == 1) push_unsat_var(x);
+                if (++unsat_var_records[x].unsat_app_count == 1) push_unsat_var<true>(x);
             }
         } else if (count == 1) {
-            --score[r.sat_var]; // its only true literal breaks c
+            --var_records[r.sat_var].score; // its only true literal breaks c
         }
     }
 }
@@ -145,10 +159,10 @@ void init_clause_arrays() {
             push_unsat_clause<false>(c);
             for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
                 int32_t x = lits[k].var_index;
-                if (++unsat_app_count[x] == 1) push_unsat_var(x);
+                if (++large_unsat_app_count[x] == 1) push_unsat_var<false>(x);
             }
         } else if (count == 1) {
-            --score[large_sat_var[c]]; // its only true literal breaks c
+            --large_score[large_sat_var[c]]; // its only true literal breaks c
         }
     }
 }

@@ -187,12 +187,12 @@ TEST(FlipLarge, FlipAndUndoRestoreScores) {
     }
     ASSERT_GT(large_weight_clauses_count, 0);
     for (int32_t v = 1; v <= num_vars; ++v) {
-        const std::vector<int32_t> s(score, score + num_vars + 1), ps(pscore, pscore + num_vars + 1);
+        const std::vector<int32_t> s(large_score, large_score + num_vars + 1), ps(pscore, pscore + num_vars + 1);
         const std::vector<int32_t> counts(large_sat_count, large_sat_count + num_clauses);
         flip_large(v);
         ASSERT_EQ(check_search_state(), "") << "variable " << v;
         flip_large(v);
-        ASSERT_EQ(std::vector<int32_t>(score, score + num_vars + 1), s) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(large_score, large_score + num_vars + 1), s) << "variable " << v;
         ASSERT_EQ(std::vector<int32_t>(pscore, pscore + num_vars + 1), ps) << "variable " << v;
         ASSERT_EQ(std::vector<int32_t>(large_sat_count, large_sat_count + num_clauses), counts) << "variable " << v;
         ASSERT_EQ(check_search_state(), "") << "variable " << v;

@@ -29,7 +29,7 @@ void inc_clause_weights_large_sat() {
         int32_t c = unsat_stack[i];
         if (++large_clause_weight[c] == 2) large_weight_clauses[large_weight_clauses_count++] = c;
     }
-    raise_unsat_var_scores();
+    raise_unsat_var_scores<false>();
 }
 
 // A clause that falls back to weight 1 leaves the list by taking the last
@@ -51,8 +51,8 @@ void smooth_clause_weights_large_sat() {
         }
         if (large_sat_count[c] == 1) {
             int32_t v = large_sat_var[c];
-            ++score[v]; // its break fell by one
-            push_goodvar_if_eligible(v);
+            ++large_score[v]; // its break fell by one
+            push_goodvar_if_eligible<false>(v);
         }
         if (!removed) ++i;
     }
