@@ -9,6 +9,7 @@ namespace {
 
 // A variable that stands twice in a clause: its entries are handled in list
 // order, each with the count the previous one left.
+template <int K>
 void flip_3SAT_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
     for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
@@ -22,7 +23,7 @@ void flip_3SAT_ordered(int32_t v) {
             if (k == 0) {
                 r.sat_var = v;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score -= w;
-                leave_unsat_sets<true>(c * record_words);
+                leave_unsat_sets<true, K>(c * record_words);
             } else if (k == 1) {
                 var_records[r.sat_var].score += w;
             }
@@ -30,7 +31,7 @@ void flip_3SAT_ordered(int32_t v) {
             const int32_t k = r.sat_count--;
             if (k == 1) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score += w;
-                join_unsat_sets<true>(c * record_words);
+                join_unsat_sets<true, K>(c * record_words);
             } else if (k == 2) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
                     if (cur_soln[l->var_index] == l->polarity) {
@@ -142,7 +143,7 @@ void flip_3SAT_plain(int32_t v) {
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
     if (var_has_repeat[v])
-        flip_3SAT_ordered(v);
+        uniform_clause_len == 3 ? flip_3SAT_ordered<3>(v) : flip_3SAT_ordered<0>(v);
     else if (uniform_clause_len == 3)
         flip_3SAT_sweep<3, Note>(v, value);
     else

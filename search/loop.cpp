@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "instance/arrays.hpp"
 #include "instance/neighbor_rows.hpp"
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
@@ -41,6 +43,10 @@ void bind_search_strategy() {
     } else {
         flip = flip_3SAT;
         pick_var = pick_var_3SAT;
+        // The clause records hold uniform 3-SAT clauses' variables (init()
+        // writes them), and nothing else reads the pool once the neighbour
+        // lists are built.
+        if (uniform_clause_len == 3) release_array(clause_var_pool);
     }
     choose_accelerators();
 }

@@ -207,6 +207,7 @@ void init() {
 
     // Exactly one draw per variable, in ascending order: a run is
     // reproduced from its seed only if this count and order hold.
+    const bool large = uses_long_clause_strategy(probtype);
     const int8_t* phases = initial_phases;
     initial_phases = nullptr;
     for (int32_t v = 1; v <= num_vars; ++v) {
@@ -221,7 +222,6 @@ void init() {
         pscore[v] = 0;
     }
 
-    const bool large = uses_long_clause_strategy(probtype);
     if (large)
         init_clause_arrays();
     else
