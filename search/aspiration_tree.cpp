@@ -27,7 +27,8 @@ std::vector<uint8_t> is_pending;
 int32_t fill_before = 0;
 int64_t most_moved = 0;
 
-inline bool member(int32_t x) { return unsat_var_records[x].unsat_app_count > 0; }
+// The flag beside the score: a neighbour that is no member costs no other line.
+inline bool member(int32_t x) { return var_records[x].in_unsatvar; }
 
 } // namespace
 

@@ -80,6 +80,8 @@ std::string check_search_state(const state_check_options& options) {
         long ps = large ? expected_pscore[v] : 0;
         if (options.scores && pscore[v] != ps) return at("pscore", v, pscore[v], ps);
         if (unsat_app_count[v] != expected_app[v]) return at("unsat_app_count", v, unsat_app_count[v], expected_app[v]);
+        if (var_records != nullptr && var_records[v].in_unsatvar != (expected_app[v] > 0))
+            return at("in_unsatvar", v, var_records[v].in_unsatvar, expected_app[v] > 0);
     }
 
     // Unsatisfied clauses: each exactly once, at the position its index names.

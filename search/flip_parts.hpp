@@ -169,6 +169,7 @@ inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
     const int32_t gone = count == 0;
     const int32_t last = x ^ ((x ^ top) & -gone);
     a::unsat_app_count(separate_index(i)) = count;
+    if constexpr (Records) var_records[separate_index(i)].in_unsatvar = !gone;
     unsatvar_stack[pos] = last;
     a::unsat_pos(last) = pos;
     if constexpr (Note) {
@@ -187,6 +188,7 @@ inline int32_t add_unsat_app(int32_t x, int32_t fill) {
     const int32_t pos = a::unsat_pos(i);
     const int32_t fresh = count == 1;
     a::unsat_app_count(separate_index(i)) = count;
+    if constexpr (Records) var_records[separate_index(i)].in_unsatvar = true;
     a::unsat_pos(separate_index(i)) = pos ^ ((pos ^ fill) & -fresh);
     unsatvar_stack[fill] = x;
     if constexpr (Note) {

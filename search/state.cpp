@@ -130,7 +130,10 @@ void init_clause_records() {
             push_unsat_clause<true>(c);
             for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
                 int32_t x = lits[k].var_index;
-                if (++unsat_var_records[x].unsat_app_count == 1) push_unsat_var<true>(x);
+                if (++unsat_var_records[x].unsat_app_count == 1) {
+                    push_unsat_var<true>(x);
+                    var_records[x].in_unsatvar = true;
+                }
             }
         } else if (count == 1) {
             --var_records[r.sat_var].score; // its only true literal breaks c
@@ -220,6 +223,7 @@ void init() {
         unsat_app_count[v] = 0;
         score[v] = 0;
         pscore[v] = 0;
+        if (!large) var_records[v].in_unsatvar = false;
     }
 
     if (large)
