@@ -160,9 +160,20 @@ void flip_3SAT_plain(int32_t v) {
     update_neighbors<true>(v);
 }
 
+// The records the flip of v reads first: its clauses' and its neighbours'.
+// Their addresses are known from v's lists alone, so the misses can be in
+// flight together instead of one after another.
+void prefetch_flip(int32_t v) {
+    const bool three = uniform_clause_len == 3;
+    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
+        __builtin_prefetch(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)), 1);
+    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) __builtin_prefetch(&var_records[*n], 1);
+}
+
 } // namespace
 
 void flip_3SAT(int32_t v) {
+    if (accelerators_on.prefetch) prefetch_flip(v);
     if (!accelerators_on.aspiration_tree) {
         flip_3SAT_plain<false>(v);
         return;
