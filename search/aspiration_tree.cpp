@@ -103,7 +103,7 @@ int64_t entries_that_can_move(int32_t v) {
 // reach. Either way the members whose score changed are v and neighbours, at
 // their positions after.
 void aspiration_tree_note_before_flip(int32_t v) {
-    if (var_has_repeat[v] == 0) return;
+    if ((flip_records[v].entries & repeat_bit) == 0) return;
     fill_before = unsatvar_stack_fill_pointer;
     most_moved = entries_that_can_move(v);
     if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
@@ -117,7 +117,7 @@ void aspiration_tree_note_after_flip(int32_t v) {
     if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
         if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
-    if (var_has_repeat[v] == 0) return;
+    if ((flip_records[v].entries & repeat_bit) == 0) return;
     const int64_t lo = std::max<int64_t>(0, fill_before - most_moved);
     const int64_t hi = fill_before + most_moved;
     for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(static_cast<int32_t>(p));

@@ -69,8 +69,7 @@ inline const int32_t* record_vars(size_t word) {
 // new one off the XOR of the true variables, which is the survivor alone.
 // Note: with the aspiration tree on.
 template <int K, bool Note>
-void flip_3SAT_sweep(int32_t v, int32_t value) {
-    const flip_sweeps sweeps = sweeps_of(v, value);
+void flip_3SAT_sweep(int32_t v, const flip_sweeps& sweeps) {
     // Once: the counts' and masks' stores could, for all the compiler knows,
     // change the rows' stride.
     int32_t* const row_a_p = flip_row(row_a);
@@ -142,12 +141,13 @@ void flip_3SAT_plain(int32_t v) {
     const int32_t old = var_records[v].score;
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
-    if (var_has_repeat[v])
+    const flip_record& f = flip_records[v];
+    if (f.entries & repeat_bit)
         uniform_clause_len == 3 ? flip_3SAT_ordered<3>(v) : flip_3SAT_ordered<0>(v);
     else if (uniform_clause_len == 3)
-        flip_3SAT_sweep<3, Note>(v, value);
+        flip_3SAT_sweep<3, Note>(v, sweeps_of(f, value));
     else
-        flip_3SAT_sweep<0, Note>(v, value);
+        flip_3SAT_sweep<0, Note>(v, sweeps_of(f, value));
 
     var_records[v].score = -old;
     var_records[v].conf_change = false;
@@ -165,7 +165,8 @@ void flip_3SAT_plain(int32_t v) {
 // flight together instead of one after another.
 void prefetch_flip(int32_t v) {
     const bool three = uniform_clause_len == 3;
-    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
+    const flip_record& f = flip_records[v];
+    for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o)
         __builtin_prefetch(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)), 1);
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) __builtin_prefetch(&var_records[*n], 1);
 }

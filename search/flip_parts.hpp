@@ -130,6 +130,12 @@ inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
     if (value) return {occ_begin[v], occ_split[v], occ_split[v], occ_end[v]};
     return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
 }
+inline flip_sweeps sweeps_of(const flip_record& f, int32_t value) {
+    const uint32_t* const split = f.occurrences + f.positives;
+    const uint32_t* const end = f.occurrences + (f.entries & ~repeat_bit);
+    if (value) return {f.occurrences, split, split, end};
+    return {split, end, f.occurrences, split};
+}
 
 // Clause length and variables, known at compile time for uniform formulas
 // (K > 0), where clause c's variables start at c * K in the pool.

@@ -1,5 +1,6 @@
 #include "search/state.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "instance/arrays.hpp"
@@ -9,6 +10,7 @@
 int32_t* cur_soln = nullptr;
 int32_t* pscore = nullptr;
 int32_t* time_stamp = nullptr;
+flip_record* flip_records = nullptr;
 var_record* var_records = nullptr;
 unsat_var_record* unsat_var_records = nullptr;
 int32_t* large_score = nullptr;
@@ -43,9 +45,23 @@ const int8_t* initial_phases = nullptr;
 namespace {
 int64_t state_vars = -1, state_clauses = -1;
 bool state_records = false;
+
+// A sweep's rows hold at most one entry per occurrence of the flipped
+// variable: a few cache lines, where rows as long as the clauses took a
+// page each.
+void allocate_flip_rows() {
+    int64_t longest = 1;
+    for (int32_t v = 1; v <= num_vars; ++v) longest = std::max<int64_t>(longest, var_lit_count[v]);
+    if (flip_rows != nullptr && static_cast<size_t>(longest) <= flip_row_stride) return;
+    flip_row_stride = 0;
+    allocate_array(flip_rows, longest * flip_row_count);
+    flip_row_stride = static_cast<size_t>(longest);
+}
+
 } // namespace
 
 void allocate_search_state() {
+    allocate_flip_rows(); // the formula may have changed while its counts stayed
     const bool records = !uses_long_clause_strategy(probtype);
     if (state_vars == num_vars && state_clauses == num_clauses && state_records == records) return;
     state_vars = state_clauses = -1;
@@ -53,6 +69,7 @@ void allocate_search_state() {
     allocate_array(cur_soln, vars);
     allocate_array(pscore, vars);
     allocate_array(time_stamp, vars);
+    release_array(flip_records);
     release_array(var_records);
     release_array(unsat_var_records);
     release_array(large_score);
@@ -61,6 +78,7 @@ void allocate_search_state() {
     release_array(large_conf_change);
     release_array(large_in_goodvar);
     if (records) {
+        allocate_array(flip_records, vars);
         allocate_array(var_records, vars);
         allocate_array(unsat_var_records, vars);
     } else {
@@ -94,10 +112,6 @@ void allocate_search_state() {
         allocate_array(large_weight_clauses, clauses);
     }
     allocate_array(unsat_stack, clauses);
-    // A sweep's rows hold at most one entry per clause: a variable that
-    // stands twice in a clause takes the ordered path instead.
-    allocate_array(flip_rows, clauses * flip_row_count);
-    flip_row_stride = static_cast<size_t>(clauses);
     state_vars = num_vars;
     state_clauses = num_clauses;
     state_records = records;
@@ -223,7 +237,14 @@ void init() {
         unsat_app_count[v] = 0;
         score[v] = 0;
         pscore[v] = 0;
-        if (!large) var_records[v].in_unsatvar = false;
+        if (!large) {
+            var_records[v].in_unsatvar = false;
+            // From the occurrence lists as they stand: the formula may have
+            // changed since the last try.
+            const uint32_t entries = static_cast<uint32_t>(occ_end[v] - occ_begin[v]);
+            flip_records[v] = {occ_begin[v], static_cast<uint32_t>(occ_split[v] - occ_begin[v]),
+                               entries | (var_has_repeat[v] ? repeat_bit : 0)};
+        }
     }
 
     if (large)

@@ -48,6 +48,17 @@ struct unsat_var_record {
     int32_t unsat_pos;       // position in unsatvar_stack while a member
 };
 static_assert(sizeof(var_record) == 8 && sizeof(unsat_var_record) == 8, "in the addressing mode");
+// What the 3-SAT flip of a variable reads of the variable itself before it
+// reaches its clauses: where its occurrences are (instance/occurrences.hpp),
+// in one line rather than one line of each of four arrays.
+struct flip_record {
+    const uint32_t* occurrences; // positive ones first
+    uint32_t positives;
+    uint32_t entries; // repeat_bit set when the variable stands twice in some clause
+};
+inline constexpr uint32_t repeat_bit = uint32_t{1} << 31;
+static_assert(sizeof(flip_record) == 16, "four records to a cache line");
+extern flip_record* flip_records;            // the 3-SAT strategy's, else nullptr
 extern var_record* var_records;             // the 3-SAT strategy's, else nullptr
 extern unsat_var_record* unsat_var_records; // the 3-SAT strategy's, else nullptr
 extern int32_t* large_score;
@@ -133,7 +144,8 @@ inline constexpr clause_field index_in_unsat_stack{&clause_record::unsat_pos, &l
 inline constexpr clause_field true_var_xor{&clause_record::true_var_xor, nullptr};
 
 // The flips' scratch rows (search/flip_parts.hpp): flip_row_count rows of
-// flip_row_stride entries, one after another.
+// flip_row_stride entries, one after another, as many as the longest
+// occurrence list has.
 inline constexpr int flip_row_count = 4;
 extern int32_t* flip_rows;
 extern size_t flip_row_stride;
