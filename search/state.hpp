@@ -83,20 +83,21 @@ struct var_access {
 };
 
 // One field of every variable under either strategy, by the old names, for
-// the code that is not on the step's path.
+// the code that is not on the step's path. Not inline: a view has internal
+// linkage, so that its name is no symbol of the library.
 template <typename R, typename T, T R::*Member>
 struct var_field {
     R* const* records;
     T* const* large;
     T& operator[](size_t x) const { return *records != nullptr ? (*records)[x].*Member : (*large)[x]; }
 };
-inline constexpr var_field<var_record, int32_t, &var_record::score> score{&var_records, &large_score};
-inline constexpr var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_app_count> unsat_app_count{
+constexpr var_field<var_record, int32_t, &var_record::score> score{&var_records, &large_score};
+constexpr var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_app_count> unsat_app_count{
     &unsat_var_records, &large_unsat_app_count};
-inline constexpr var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_pos> index_in_unsatvar_stack{
+constexpr var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_pos> index_in_unsatvar_stack{
     &unsat_var_records, &large_index_in_unsatvar_stack};
-inline constexpr var_field<var_record, bool, &var_record::conf_change> conf_change{&var_records, &large_conf_change};
-inline constexpr var_field<var_record, bool, &var_record::in_goodvar> already_in_goodvar_stack{&var_records,
+constexpr var_field<var_record, bool, &var_record::conf_change> conf_change{&var_records, &large_conf_change};
+constexpr var_field<var_record, bool, &var_record::in_goodvar> already_in_goodvar_stack{&var_records,
                                                                                                   &large_in_goodvar};
 
 // Per clause (index 0 to num_clauses - 1). The 3-SAT strategy keeps each
@@ -137,11 +138,11 @@ struct clause_field {
         return clause_records != nullptr || large == nullptr ? clause_records[c].*member : (*large)[c];
     }
 };
-inline constexpr clause_field sat_count{&clause_record::sat_count, &large_sat_count};
-inline constexpr clause_field sat_var{&clause_record::sat_var, &large_sat_var};
-inline constexpr clause_field clause_weight{&clause_record::weight, &large_clause_weight};
-inline constexpr clause_field index_in_unsat_stack{&clause_record::unsat_pos, &large_index_in_unsat_stack};
-inline constexpr clause_field true_var_xor{&clause_record::true_var_xor, nullptr};
+constexpr clause_field sat_count{&clause_record::sat_count, &large_sat_count};
+constexpr clause_field sat_var{&clause_record::sat_var, &large_sat_var};
+constexpr clause_field clause_weight{&clause_record::weight, &large_clause_weight};
+constexpr clause_field index_in_unsat_stack{&clause_record::unsat_pos, &large_index_in_unsat_stack};
+constexpr clause_field true_var_xor{&clause_record::true_var_xor, nullptr};
 
 // The flips' scratch rows (search/flip_parts.hpp): flip_row_count rows of
 // flip_row_stride entries, one after another, as many as the longest
