@@ -113,16 +113,11 @@ void aspiration_tree_note_before_flip(int32_t v) {
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
-// A sweeping flip noted every position it moved, so of the neighbours only
-// those whose score changed need a note.
 void aspiration_tree_note_after_flip(int32_t v) {
     if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
-    const bool repeats = (flip_records[v].entries & repeat_bit) != 0;
-    const int32_t* before = scores_before;
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n, ++before)
-        if (member(*n) && (repeats || var_records[*n].score != *before))
-            aspiration_tree_note(unsat_var_records[*n].unsat_pos);
-    if (!repeats) return;
+    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
+        if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
+    if ((flip_records[v].entries & repeat_bit) == 0) return;
     const int64_t lo = std::max<int64_t>(0, fill_before - most_moved);
     const int64_t hi = fill_before + most_moved;
     for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(static_cast<int32_t>(p));

@@ -96,20 +96,17 @@ void candidate_tree_clean(int32_t v) {
     }
 }
 
-// As the list pass, and every neighbour that stays a member is refreshed
-// if its score changed (its stamp did not; a member the clean-up moved was
-// refreshed there). v itself is no member now: it had a positive score if
-// it was one, and the flip turned its sign.
+// As the list pass, and every neighbour that stays a member is refreshed:
+// its score may have changed. v itself is no member now: it had a positive
+// score if it was one, and the flip turned its sign.
 void candidate_tree_update_neighbors(int32_t v) {
-    const int32_t* before = scores_before;
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n, ++before) {
+    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
         const int32_t x = *n;
         var_records[x].conf_change = true;
-        if (var_records[x].in_goodvar) {
-            if (var_records[x].score != *before) tree.refresh(static_cast<size_t>(position[x]));
-        } else if (var_records[x].score > 0) {
+        if (var_records[x].in_goodvar)
+            tree.refresh(static_cast<size_t>(position[x]));
+        else if (var_records[x].score > 0)
             push_member(x);
-        }
     }
     assert(!var_records[v].in_goodvar);
 }

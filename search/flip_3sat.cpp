@@ -171,16 +171,10 @@ void prefetch_flip(int32_t v) {
     for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) __builtin_prefetch(&var_records[*n], 1);
 }
 
-void save_scores_before(int32_t v) {
-    int32_t* before = scores_before;
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) *before++ = var_records[*n].score;
-}
-
 } // namespace
 
 void flip_3SAT(int32_t v) {
     if (accelerators_on.prefetch) prefetch_flip(v);
-    if (accelerators_on.candidate_tree || accelerators_on.aspiration_tree) save_scores_before(v);
     if (!accelerators_on.aspiration_tree) {
         flip_3SAT_plain<false>(v);
         return;

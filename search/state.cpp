@@ -32,7 +32,6 @@ uint64_t* true_mask = nullptr;
 
 int32_t* flip_rows = nullptr;
 size_t flip_row_stride = 0;
-int32_t* scores_before = nullptr;
 
 int32_t unsat_stack_fill_pointer = 0;
 int32_t unsatvar_stack_fill_pointer = 0;
@@ -51,17 +50,8 @@ bool state_records = false;
 // variable: a few cache lines, where rows as long as the clauses took a
 // page each.
 void allocate_flip_rows() {
-    int64_t longest = 1, most_neighbors = 1;
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        longest = std::max<int64_t>(longest, var_lit_count[v]);
-        most_neighbors = std::max<int64_t>(most_neighbors, var_neighbor_count[v]);
-    }
-    static int64_t scores_before_size = 0;
-    if (scores_before == nullptr || most_neighbors > scores_before_size) {
-        scores_before_size = 0;
-        allocate_array(scores_before, most_neighbors);
-        scores_before_size = most_neighbors;
-    }
+    int64_t longest = 1;
+    for (int32_t v = 1; v <= num_vars; ++v) longest = std::max<int64_t>(longest, var_lit_count[v]);
     if (flip_rows != nullptr && static_cast<size_t>(longest) <= flip_row_stride) return;
     flip_row_stride = 0;
     allocate_array(flip_rows, longest * flip_row_count);

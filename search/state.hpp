@@ -150,10 +150,6 @@ constexpr clause_field true_var_xor{&clause_record::true_var_xor, nullptr};
 inline constexpr int flip_row_count = 4;
 extern int32_t* flip_rows;
 extern size_t flip_row_stride;
-// The 3-SAT flip's scores of its variable's neighbours before it changed
-// any, in the order of the neighbour list, while a tree is on: the trees
-// need refreshing only where one changed. As long as the longest list.
-extern int32_t* scores_before;
 
 extern int32_t unsat_stack_fill_pointer; // 0 means the assignment satisfies the formula
 extern int32_t unsatvar_stack_fill_pointer;
