@@ -107,7 +107,7 @@ void aspiration_tree_note_before_flip(int32_t v) {
     fill_before = unsatvar_stack_fill_pointer;
     most_moved = entries_that_can_move(v);
     if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n)
         if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
 }
 
@@ -115,7 +115,7 @@ void aspiration_tree_note_before_flip(int32_t v) {
 // here and refreshed only when the stage next asks, after the stamp.
 void aspiration_tree_note_after_flip(int32_t v) {
     if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n)
         if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
     if ((flip_records[v].entries & repeat_bit) == 0) return;
     const int64_t lo = std::max<int64_t>(0, fill_before - most_moved);

@@ -79,7 +79,7 @@ void candidate_tree_clean(int32_t v) {
         if (var_records[x].in_goodvar && var_records[x].score <= 0) doomed.push_back(position[x]);
     };
     consider(v);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) consider(*n);
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n) consider(*n);
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
 
     for (int32_t p : doomed) {
@@ -100,7 +100,7 @@ void candidate_tree_clean(int32_t v) {
 // its score may have changed. v itself is no member now: it had a positive
 // score if it was one, and the flip turned its sign.
 void candidate_tree_update_neighbors(int32_t v) {
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n) {
         const int32_t x = *n;
         var_records[x].conf_change = true;
         if (var_records[x].in_goodvar)

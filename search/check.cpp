@@ -78,7 +78,8 @@ std::string check_search_state(const state_check_options& options) {
     for (int32_t v = 1; v <= num_vars; ++v) {
         if (flip_records != nullptr) { // the 3-SAT flip finds v's occurrences there
             const flip_record& f = flip_records[v];
-            if (f.occurrences != occ_begin[v] || f.occurrences + f.positives != occ_split[v] ||
+            if (f.occurrences != occ_begin[v] || f.neighbors != var_neighbor[v] ||
+                f.occurrences + f.positives != occ_split[v] ||
                 f.occurrences + (f.entries & ~repeat_bit) != occ_end[v] ||
                 ((f.entries & repeat_bit) != 0) != (var_has_repeat[v] != 0))
                 return at("flip_record", v, f.positives, occ_split[v] - occ_begin[v]);

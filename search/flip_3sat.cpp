@@ -168,7 +168,7 @@ void prefetch_flip(int32_t v) {
     const flip_record& f = flip_records[v];
     for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o)
         __builtin_prefetch(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)), 1);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) __builtin_prefetch(&var_records[*n], 1);
+    for (const int32_t* n = f.neighbors; *n != 0; ++n) __builtin_prefetch(&var_records[*n], 1);
 }
 
 } // namespace

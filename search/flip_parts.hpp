@@ -59,7 +59,8 @@ template <bool Records>
 inline void update_neighbors(int32_t v) {
     using a = var_access<Records>;
     if (!accelerators_on.neighbor_rows) {
-        for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
+        const int32_t* n = Records ? flip_records[v].neighbors : var_neighbor[v];
+        for (; *n != 0; ++n) {
             int32_t x = *n;
             if constexpr (Records) {
                 // The score's load and the flag's store each in the

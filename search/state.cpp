@@ -242,8 +242,8 @@ void init() {
             // From the occurrence lists as they stand: the formula may have
             // changed since the last try.
             const uint32_t entries = static_cast<uint32_t>(occ_end[v] - occ_begin[v]);
-            flip_records[v] = {occ_begin[v], static_cast<uint32_t>(occ_split[v] - occ_begin[v]),
-                               entries | (var_has_repeat[v] ? repeat_bit : 0)};
+            flip_records[v] = {occ_begin[v], var_neighbor[v], static_cast<uint32_t>(occ_split[v] - occ_begin[v]),
+                               entries | (var_has_repeat[v] ? repeat_bit : 0), 0};
         }
     }
 

@@ -49,15 +49,18 @@ struct unsat_var_record {
 };
 static_assert(sizeof(var_record) == 8 && sizeof(unsat_var_record) == 8, "in the addressing mode");
 // What the 3-SAT flip of a variable reads of the variable itself before it
-// reaches its clauses: where its occurrences are (instance/occurrences.hpp),
-// in one line rather than one line of each of four arrays.
+// reaches its clauses and neighbours: where its occurrences are
+// (instance/occurrences.hpp) and its neighbour list, in one line rather
+// than one line of each of five arrays.
 struct flip_record {
     const uint32_t* occurrences; // positive ones first
+    const int32_t* neighbors;    // var_neighbor
     uint32_t positives;
     uint32_t entries; // repeat_bit set when the variable stands twice in some clause
+    uint64_t unused;
 };
 inline constexpr uint32_t repeat_bit = uint32_t{1} << 31;
-static_assert(sizeof(flip_record) == 16, "four records to a cache line");
+static_assert(sizeof(flip_record) == 32, "two records to a cache line");
 extern flip_record* flip_records;            // the 3-SAT strategy's, else nullptr
 extern var_record* var_records;             // the 3-SAT strategy's, else nullptr
 extern unsat_var_record* unsat_var_records; // the 3-SAT strategy's, else nullptr
