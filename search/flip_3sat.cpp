@@ -160,6 +160,17 @@ void flip_3SAT_plain(int32_t v) {
     update_neighbors<true>(v);
 }
 
+// A request for the line at p. GCC takes its own prefetch builtin for a
+// statement without effect and drops a loop made only of them, so on x86
+// the instruction is written out.
+inline void request_line(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // The records the flip of v reads first: its clauses' and its neighbours'.
 // Their addresses are known from v's lists alone, so the misses can be in
 // flight together instead of one after another.
@@ -167,8 +178,8 @@ void prefetch_flip(int32_t v) {
     const bool three = uniform_clause_len == 3;
     const flip_record& f = flip_records[v];
     for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o)
-        __builtin_prefetch(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)), 1);
-    for (const int32_t* n = f.neighbors; *n != 0; ++n) __builtin_prefetch(&var_records[*n], 1);
+        request_line(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)));
+    for (const int32_t* n = f.neighbors; *n != 0; ++n) request_line(&var_records[*n]);
 }
 
 } // namespace
