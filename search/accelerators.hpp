@@ -11,12 +11,17 @@
 //   aspiration_tree  a tree over the unsatisfied-variable set's positions
 //                    for the 3-SAT rule's aspiration stage; on while that
 //                    set is large, and the flip then notes what it changes
+//   prefetch         the 3-SAT flip asks for its variable's clause records
+//                    and its neighbours' records before it reads any, so
+//                    that their misses overlap; on for the whole run where
+//                    the records far exceed the caches
 #pragma once
 
 struct accelerator_set {
     bool neighbor_rows = false;
     bool candidate_tree = false;
     bool aspiration_tree = false;
+    bool prefetch = false;
 };
 
 extern accelerator_set accelerators_chosen; // what this run may use

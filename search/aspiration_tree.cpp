@@ -27,7 +27,8 @@ std::vector<uint8_t> is_pending;
 int32_t fill_before = 0;
 int64_t most_moved = 0;
 
-inline bool member(int32_t x) { return unsat_app_count[x] > 0; }
+// The flag beside the score: a neighbour that is no member costs no other line.
+inline bool member(int32_t x) { return var_records[x].in_unsatvar; }
 
 } // namespace
 
@@ -76,7 +77,7 @@ bool aspiration_tree_pick(int32_t& best) {
     }
     n.count = 0;
     const int32_t x = tree.best();
-    best = score[x] > ave_weight ? x : 0;
+    best = var_records[x].score > ave_weight ? x : 0;
     return true;
 }
 
@@ -102,21 +103,21 @@ int64_t entries_that_can_move(int32_t v) {
 // reach. Either way the members whose score changed are v and neighbours, at
 // their positions after.
 void aspiration_tree_note_before_flip(int32_t v) {
-    if (var_has_repeat[v] == 0) return;
+    if ((flip_records[v].entries & repeat_bit) == 0) return;
     fill_before = unsatvar_stack_fill_pointer;
     most_moved = entries_that_can_move(v);
-    if (member(v)) aspiration_tree_note(index_in_unsatvar_stack[v]);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
-        if (member(*n)) aspiration_tree_note(index_in_unsatvar_stack[*n]);
+    if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n)
+        if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
 }
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
 void aspiration_tree_note_after_flip(int32_t v) {
-    if (member(v)) aspiration_tree_note(index_in_unsatvar_stack[v]);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n)
-        if (member(*n)) aspiration_tree_note(index_in_unsatvar_stack[*n]);
-    if (var_has_repeat[v] == 0) return;
+    if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n)
+        if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
+    if ((flip_records[v].entries & repeat_bit) == 0) return;
     const int64_t lo = std::max<int64_t>(0, fill_before - most_moved);
     const int64_t hi = fill_before + most_moved;
     for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(static_cast<int32_t>(p));

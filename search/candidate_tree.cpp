@@ -26,7 +26,7 @@ std::vector<int32_t> doomed;   // the clean-up's positions to empty
 
 void push_member(int32_t x) {
     position[x] = goodvar_stack_fill_pointer;
-    push_goodvar(x);
+    push_goodvar<true>(x);
     tree.refresh(static_cast<size_t>(position[x]));
 }
 
@@ -34,7 +34,7 @@ void enter() {
     for (int32_t p = 0; p < goodvar_stack_fill_pointer; ++p) {
         const int32_t x = goodvar_stack[p];
         position[x] = p;
-        assert(score[x] > 0 && "a flip's full clean-up ran since the last weighting step");
+        assert(var_records[x].score > 0 && "a flip's full clean-up ran since the last weighting step");
     }
     tree.rebuild();
     accelerators_on.candidate_tree = true;
@@ -76,16 +76,16 @@ int32_t candidate_tree_pick() {
 void candidate_tree_clean(int32_t v) {
     doomed.clear();
     auto consider = [](int32_t x) {
-        if (already_in_goodvar_stack[x] && score[x] <= 0) doomed.push_back(position[x]);
+        if (var_records[x].in_goodvar && var_records[x].score <= 0) doomed.push_back(position[x]);
     };
     consider(v);
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) consider(*n);
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n) consider(*n);
     std::sort(doomed.begin(), doomed.end(), std::greater<>());
 
     for (int32_t p : doomed) {
         const int32_t x = goodvar_stack[p];
         const int32_t top = --goodvar_stack_fill_pointer;
-        already_in_goodvar_stack[x] = 0;
+        var_records[x].in_goodvar = 0;
         if (p != top) {
             const int32_t moved = goodvar_stack[top];
             goodvar_stack[p] = moved;
@@ -100,13 +100,13 @@ void candidate_tree_clean(int32_t v) {
 // its score may have changed. v itself is no member now: it had a positive
 // score if it was one, and the flip turned its sign.
 void candidate_tree_update_neighbors(int32_t v) {
-    for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
+    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n) {
         const int32_t x = *n;
-        conf_change[x] = true;
-        if (already_in_goodvar_stack[x])
+        var_records[x].conf_change = true;
+        if (var_records[x].in_goodvar)
             tree.refresh(static_cast<size_t>(position[x]));
-        else if (score[x] > 0)
+        else if (var_records[x].score > 0)
             push_member(x);
     }
-    assert(!already_in_goodvar_stack[v]);
+    assert(!var_records[v].in_goodvar);
 }

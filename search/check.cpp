@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 #include "search/state.hpp"
 
@@ -49,6 +50,11 @@ std::string check_search_state(const state_check_options& options) {
         if (large && clause_lit_count[c] <= 64 && true_mask[c] != mask)
             return at("true_mask", c, static_cast<long>(true_mask[c]), static_cast<long>(mask));
         if (!large && true_var_xor[c] != xor_of_true) return at("true_var_xor", c, true_var_xor[c], xor_of_true);
+        // The flip reads uniform 3-SAT clauses' variables from their records.
+        if (!large && uniform_clause_len == 3)
+            for (int32_t k = 0; k < 3; ++k)
+                if (clause_records[c].vars[k] != lits[k].var_index)
+                    return at("clause record variable", 3L * c + k, clause_records[c].vars[k], lits[k].var_index);
         if (clause_weight[c] < 1) return at("clause_weight", c, clause_weight[c], 1);
         const int32_t w = clause_weight[c];
         if (n == 0) {
@@ -80,10 +86,20 @@ std::string check_search_state(const state_check_options& options) {
     }
 
     for (int32_t v = 1; v <= num_vars; ++v) {
+        if (flip_records != nullptr) { // the 3-SAT flip finds v's occurrences there
+            const flip_record& f = flip_records[v];
+            if (f.occurrences != occ_begin[v] || f.neighbors != var_neighbor[v] ||
+                f.occurrences + f.positives != occ_split[v] ||
+                f.occurrences + (f.entries & ~repeat_bit) != occ_end[v] ||
+                ((f.entries & repeat_bit) != 0) != (var_has_repeat[v] != 0))
+                return at("flip_record", v, f.positives, occ_split[v] - occ_begin[v]);
+        }
         if (options.scores && score[v] != expected_score[v]) return at("score", v, score[v], expected_score[v]);
         long ps = large ? expected_pscore[v] : 0;
         if (options.scores && pscore[v] != ps) return at("pscore", v, pscore[v], ps);
         if (unsat_app_count[v] != expected_app[v]) return at("unsat_app_count", v, unsat_app_count[v], expected_app[v]);
+        if (var_records != nullptr && var_records[v].in_unsatvar != (expected_app[v] > 0))
+            return at("in_unsatvar", v, var_records[v].in_unsatvar, expected_app[v] > 0);
     }
 
     // Unsatisfied clauses: each exactly once, at the position its index names.

@@ -9,32 +9,34 @@ namespace {
 
 // A variable that stands twice in a clause: its entries are handled in list
 // order, each with the count the previous one left.
+template <int K>
 void flip_3SAT_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
     for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
-        const int32_t w = clause_weight[c];
+        clause_record& r = clause_records[c];
+        const int32_t w = r.weight;
         const lit_entry* lits = clause_lit[c];
-        true_var_xor[c] ^= v;
+        r.true_var_xor ^= v;
         if (e->polarity == value) {
-            const int32_t k = sat_count[c]++;
+            const int32_t k = r.sat_count++;
             if (k == 0) {
-                sat_var[c] = v;
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] -= w;
-                leave_unsat_sets(c);
+                r.sat_var = v;
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score -= w;
+                leave_unsat_sets<true, K>(c * record_words);
             } else if (k == 1) {
-                score[sat_var[c]] += w;
+                var_records[r.sat_var].score += w;
             }
         } else {
-            const int32_t k = sat_count[c]--;
+            const int32_t k = r.sat_count--;
             if (k == 1) {
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) score[l->var_index] += w;
-                join_unsat_sets(c);
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score += w;
+                join_unsat_sets<true, K>(c * record_words);
             } else if (k == 2) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
                     if (cur_soln[l->var_index] == l->polarity) {
-                        sat_var[c] = l->var_index;
-                        score[l->var_index] -= w;
+                        r.sat_var = l->var_index;
+                        var_records[l->var_index].score -= w;
                         break;
                     }
                 }
@@ -43,22 +45,23 @@ void flip_3SAT_ordered(int32_t v) {
     }
 }
 
-// One occurrence's literal became true (false): the clause's count and the
-// XOR of its true variables follow. Returns the clause; old gets the count
-// before.
-inline uint32_t count_made_true(uint32_t code, int32_t v, int32_t& old) {
-    const size_t c = code >> occ_clause_shift;
-    true_var_xor[c] ^= v;
-    old = sat_count[separate_index(c)];
-    sat_count[separate_index(c)] = old + 1;
-    return c;
+// For uniform 3-SAT an occurrence code (clause << 6 | position, position
+// below 8) gives the clause's record word with one shift.
+template <int K>
+inline size_t record_word(uint32_t code) {
+    if constexpr (K == 3)
+        return code >> (occ_clause_shift - 3); // 3 = log2(record_words)
+    else
+        return static_cast<size_t>(code >> occ_clause_shift) * record_words;
 }
-inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
-    const size_t c = code >> occ_clause_shift;
-    true_var_xor[c] ^= v;
-    old = sat_count[separate_index(c)];
-    sat_count[separate_index(c)] = old - 1;
-    return c;
+static_assert(record_words == 8);
+
+template <int K>
+inline const int32_t* record_vars(size_t word) {
+    if constexpr (K == 3)
+        return record_at(word).vars;
+    else
+        return vars_of<K>(static_cast<int32_t>(word / record_words));
 }
 
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
@@ -66,8 +69,7 @@ inline uint32_t count_made_false(uint32_t code, int32_t v, int32_t& old) {
 // new one off the XOR of the true variables, which is the survivor alone.
 // Note: with the aspiration tree on.
 template <int K, bool Note>
-void flip_3SAT_sweep(int32_t v, int32_t value) {
-    const flip_sweeps sweeps = sweeps_of(v, value);
+void flip_3SAT_sweep(int32_t v, const flip_sweeps& sweeps) {
     // Once: the counts' and masks' stores could, for all the compiler knows,
     // change the rows' stride.
     int32_t* const row_a_p = flip_row(row_a);
@@ -76,47 +78,56 @@ void flip_3SAT_sweep(int32_t v, int32_t value) {
 
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
-        int32_t k;
-        const uint32_t c = count_made_true(*o, v, k);
-        row_left_p[left] = static_cast<int32_t>(c);
+        const size_t word = record_word<K>(*o);
+        clause_record& r = record_at(word);
+        const int32_t k = r.sat_count;
+        r.true_var_xor ^= v;
+        r.sat_count = k + 1;
+        row_left_p[left] = static_cast<int32_t>(word);
         left += k == 0;
-        row_a_p[ones] = static_cast<int32_t>(c);
+        row_a_p[ones] = static_cast<int32_t>(word);
         ones += k == 1;
     }
     for (size_t i = 0; i < ones; ++i) {
-        const int32_t c = row_a_p[i];
-        score[sat_var[c]] += clause_weight[c]; // the former only true variable no longer breaks c
+        const clause_record& r = record_at(static_cast<size_t>(row_a_p[i]));
+        var_records[r.sat_var].score += r.weight; // the former only true variable no longer breaks c
     }
     for (size_t i = 0; i < left; ++i) {
-        const int32_t c = row_left_p[i];
-        const int32_t w = clause_weight[c];
-        const int32_t* vars = vars_of<K>(c);
-        sat_var[c] = v;
-        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] -= w;
+        const size_t word = static_cast<size_t>(row_left_p[i]);
+        clause_record& r = record_at(word);
+        const int32_t w = r.weight;
+        const int32_t* vars = record_vars<K>(word);
+        r.sat_var = v;
+        for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
+            var_records[vars[j]].score -= w;
     }
 
     size_t joined = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
-        int32_t k;
-        const uint32_t c = count_made_false(*o, v, k);
-        row_joined_p[joined] = static_cast<int32_t>(c);
+        const size_t word = record_word<K>(*o);
+        clause_record& r = record_at(word);
+        const int32_t k = r.sat_count;
+        r.true_var_xor ^= v;
+        r.sat_count = k - 1;
+        row_joined_p[joined] = static_cast<int32_t>(word);
         joined += k == 1;
-        row_a_p[twos] = static_cast<int32_t>(c);
+        row_a_p[twos] = static_cast<int32_t>(word);
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) {
-        const int32_t c = row_a_p[i];
-        const int32_t x = true_var_xor[c]; // it now breaks c alone
-        sat_var[c] = x;
-        score[x] -= clause_weight[c];
+        clause_record& r = record_at(static_cast<size_t>(row_a_p[i]));
+        const int32_t x = r.true_var_xor; // it now breaks c alone
+        r.sat_var = x;
+        var_records[x].score -= r.weight;
     }
     for (size_t i = 0; i < joined; ++i) {
-        const int32_t c = row_joined_p[i];
-        const int32_t w = clause_weight[c];
-        const int32_t* vars = vars_of<K>(c);
-        for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) score[vars[j]] += w;
+        const size_t word = static_cast<size_t>(row_joined_p[i]);
+        const int32_t w = record_at(word).weight;
+        const int32_t* vars = record_vars<K>(word);
+        for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
+            var_records[vars[j]].score += w;
     }
-    replay_unsat_moves<K, Note>(left, joined);
+    replay_unsat_moves<true, K, Note>(left, joined);
 }
 
 } // namespace
@@ -127,30 +138,54 @@ namespace {
 
 template <bool Note>
 void flip_3SAT_plain(int32_t v) {
-    const int32_t old = score[v];
+    const int32_t old = var_records[v].score;
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
-    if (var_has_repeat[v])
-        flip_3SAT_ordered(v);
+    const flip_record& f = flip_records[v];
+    if (f.entries & repeat_bit)
+        uniform_clause_len == 3 ? flip_3SAT_ordered<3>(v) : flip_3SAT_ordered<0>(v);
     else if (uniform_clause_len == 3)
-        flip_3SAT_sweep<3, Note>(v, value);
+        flip_3SAT_sweep<3, Note>(v, sweeps_of(f, value));
     else
-        flip_3SAT_sweep<0, Note>(v, value);
+        flip_3SAT_sweep<0, Note>(v, sweeps_of(f, value));
 
-    score[v] = -old;
-    conf_change[v] = false;
+    var_records[v].score = -old;
+    var_records[v].conf_change = false;
     if (accelerators_on.candidate_tree) {
         candidate_tree_clean(v);
         candidate_tree_update_neighbors(v);
         return;
     }
-    clean_goodvar_stack();
-    update_neighbors(v);
+    clean_goodvar_stack<true>();
+    update_neighbors<true>(v);
+}
+
+// A request for the line at p. GCC takes its own prefetch builtin for a
+// statement without effect and drops a loop made only of them, so on x86
+// the instruction is written out.
+inline void request_line(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// The records the flip of v reads first: its clauses' and its neighbours'.
+// Their addresses are known from v's lists alone, so the misses can be in
+// flight together instead of one after another.
+void prefetch_flip(int32_t v) {
+    const bool three = uniform_clause_len == 3;
+    const flip_record& f = flip_records[v];
+    for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o)
+        request_line(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)));
+    for (const int32_t* n = f.neighbors; *n != 0; ++n) request_line(&var_records[*n]);
 }
 
 } // namespace
 
 void flip_3SAT(int32_t v) {
+    if (accelerators_on.prefetch) prefetch_flip(v);
     if (!accelerators_on.aspiration_tree) {
         flip_3SAT_plain<false>(v);
         return;

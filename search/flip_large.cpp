@@ -9,15 +9,15 @@ namespace {
 inline uint32_t count_made_true(uint32_t code, int32_t& old) {
     const size_t c = code >> occ_clause_shift;
     true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
-    old = sat_count[separate_index(c)];
-    sat_count[separate_index(c)] = old + 1;
+    old = large_sat_count[separate_index(c)];
+    large_sat_count[separate_index(c)] = old + 1;
     return c;
 }
 inline uint32_t count_made_false(uint32_t code, int32_t& old) {
     const size_t c = code >> occ_clause_shift;
     true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
-    old = sat_count[separate_index(c)];
-    sat_count[separate_index(c)] = old - 1;
+    old = large_sat_count[separate_index(c)];
+    large_sat_count[separate_index(c)] = old - 1;
     return c;
 }
 
@@ -27,41 +27,41 @@ void flip_large_ordered(int32_t v) {
     const int32_t value = cur_soln[v];
     for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
-        const int32_t w = clause_weight[c];
+        const int32_t w = large_clause_weight[c];
         const lit_entry* lits = clause_lit[c];
         if (e->polarity == value) {
-            const int32_t k = sat_count[c]++;
+            const int32_t k = large_sat_count[c]++;
             if (k == 0) {
-                sat_var[c] = v;
+                large_sat_var[c] = v;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-                    score[l->var_index] -= w;
+                    large_score[l->var_index] -= w;
                     ++pscore[l->var_index];
                 }
                 --pscore[v];
-                leave_unsat_sets(c);
+                leave_unsat_sets<false>(c);
             } else if (k == 1) {
                 --pscore[v];
                 sat_var2[c] = v;
-                score[sat_var[c]] += w;
+                large_score[large_sat_var[c]] += w;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) --pscore[l->var_index];
             } else if (k == 2) {
-                ++pscore[sat_var[c]];
+                ++pscore[large_sat_var[c]];
                 ++pscore[sat_var2[c]];
             }
         } else {
-            const int32_t k = sat_count[c]--;
+            const int32_t k = large_sat_count[c]--;
             if (k == 1) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-                    score[l->var_index] += w;
+                    large_score[l->var_index] += w;
                     --pscore[l->var_index];
                 }
                 ++pscore[v];
-                join_unsat_sets(c);
+                join_unsat_sets<false>(c);
             } else if (k == 2) {
                 ++pscore[v];
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) ++pscore[l->var_index];
-                if (sat_var[c] == v) sat_var[c] = sat_var2[c];
-                score[sat_var[c]] -= w;
+                if (large_sat_var[c] == v) large_sat_var[c] = sat_var2[c];
+                large_score[large_sat_var[c]] -= w;
             } else if (k == 3) {
                 bool first = true;
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
@@ -69,7 +69,7 @@ void flip_large_ordered(int32_t v) {
                     if (cur_soln[x] != l->polarity) continue;
                     --pscore[x];
                     if (first) {
-                        sat_var[c] = x;
+                        large_sat_var[c] = x;
                         first = false;
                     } else {
                         sat_var2[c] = x;
@@ -106,7 +106,7 @@ inline void take_pair(int32_t c) {
     }
     --pscore[x];
     --pscore[y];
-    sat_var[c] = x;
+    large_sat_var[c] = x;
     sat_var2[c] = y;
 }
 
@@ -135,23 +135,23 @@ void flip_large_sweep(int32_t v, int32_t value) {
     }
     for (size_t i = 0; i < twos; ++i) { // both former satisfiers lose their -1
         const int32_t c = row_b_p[i];
-        ++pscore[sat_var[c]];
+        ++pscore[large_sat_var[c]];
         ++pscore[sat_var2[c]];
     }
     for (size_t i = 0; i < ones; ++i) {
         const int32_t c = row_a_p[i];
         const int32_t* vars = vars_of<K>(c);
         sat_var2[c] = v;
-        score[sat_var[c]] += clause_weight[c];
+        large_score[large_sat_var[c]] += large_clause_weight[c];
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) --pscore[vars[j]];
     }
     for (size_t i = 0; i < left; ++i) {
         const int32_t c = row_left_p[i];
-        const int32_t w = clause_weight[c];
+        const int32_t w = large_clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
-        sat_var[c] = v;
+        large_sat_var[c] = v;
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
-            score[vars[j]] -= w;
+            large_score[vars[j]] -= w;
             ++pscore[vars[j]];
         }
     }
@@ -175,20 +175,20 @@ void flip_large_sweep(int32_t v, int32_t value) {
         const int32_t c = row_a_p[i];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) ++pscore[vars[j]];
-        if (sat_var[c] == v) sat_var[c] = sat_var2[c];
-        score[sat_var[c]] -= clause_weight[c];
+        if (large_sat_var[c] == v) large_sat_var[c] = sat_var2[c];
+        large_score[large_sat_var[c]] -= large_clause_weight[c];
     }
     for (size_t i = 0; i < joined; ++i) {
         const int32_t c = row_joined_p[i];
-        const int32_t w = clause_weight[c];
+        const int32_t w = large_clause_weight[c];
         const int32_t* vars = vars_of<K>(c);
         for (int32_t j = 0, n = clause_len<K>(c); j < n; ++j) {
-            score[vars[j]] += w;
+            large_score[vars[j]] += w;
             --pscore[vars[j]];
         }
     }
     pscore[v] += static_cast<int32_t>(twos + joined);
-    replay_unsat_moves<K>(left, joined);
+    replay_unsat_moves<false, K>(left, joined);
 }
 
 } // namespace
@@ -196,9 +196,9 @@ void flip_large_sweep(int32_t v, int32_t value) {
 // As flip_3SAT, and in the same pass pscore and sat_var2 follow every change
 // of a clause's count: a clause with one true literal gives +1 to each of its
 // false variables, one with two gives -1 to both true ones. The rows bring
-// pscore[v] to its new value themselves; only score[v] is overridden.
+// pscore[v] to its new value themselves; only large_score[v] is overridden.
 void flip_large(int32_t v) {
-    const int32_t old = score[v];
+    const int32_t old = large_score[v];
     const int32_t value = cur_soln[v] = 1 - cur_soln[v];
 
     if (var_has_repeat[v]) {
@@ -213,8 +213,8 @@ void flip_large(int32_t v) {
         }
     }
 
-    score[v] = -old;
-    conf_change[v] = false;
-    clean_goodvar_stack();
-    update_neighbors(v);
+    large_score[v] = -old;
+    large_conf_change[v] = false;
+    clean_goodvar_stack<false>();
+    update_neighbors<false>(v);
 }

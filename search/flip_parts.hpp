@@ -16,32 +16,35 @@
 #include "search/aspiration_tree.hpp"
 #include "search/state.hpp"
 
-// Bit i set when score[base + i] > 0, for i in 0 .. 3.
+// Bit i set when large_score[base + i] > 0, for i in 0 .. 3.
 inline unsigned positive_scores(size_t base) {
 #if defined(__SSE2__)
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(score + base));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(large_score + base));
     return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(s, _mm_setzero_si128()))));
 #else
-    return unsigned{score[base] > 0} | unsigned{score[base + 1] > 0} << 1 | unsigned{score[base + 2] > 0} << 2 |
-           unsigned{score[base + 3] > 0} << 3;
+    return unsigned{large_score[base] > 0} | unsigned{large_score[base + 1] > 0} << 1 |
+           unsigned{large_score[base + 2] > 0} << 2 | unsigned{large_score[base + 3] > 0} << 3;
 #endif
 }
 
-// The last two phases of both flips.
+// The last two phases of both flips. Records: the 3-SAT strategy's variable
+// records (state.hpp).
 //
 // Clean-up: walks the whole candidate set from the top down and drops every
 // member whose score is not positive, moving the top member into its slot.
 // The moved member came from above, was examined already and is not looked
 // at again. Afterwards every member has a positive score. Written as selects:
 // a member that stays is written back in place.
+template <bool Records>
 inline void clean_goodvar_stack() {
+    using a = var_access<Records>;
     int32_t fill = goodvar_stack_fill_pointer;
     for (int32_t i = fill - 1; i >= 0; --i) {
         const int32_t x = goodvar_stack[i];
-        const int32_t drop = score[x] <= 0;
+        const int32_t drop = a::score(x) <= 0;
         const int32_t top = goodvar_stack[fill - 1];
         goodvar_stack[i] = x ^ ((x ^ top) & -drop);
-        already_in_goodvar_stack[x] = 1 - drop;
+        a::in_goodvar(x) = static_cast<bool>(1 - drop);
         fill -= drop;
     }
     goodvar_stack_fill_pointer = fill;
@@ -49,20 +52,46 @@ inline void clean_goodvar_stack() {
 
 // Neighbour pass: every neighbour of v (ascending) has its configuration
 // changed; those with positive score join the candidate set in that order.
-// With neighbour rows the flags are set a row at a time, and scores are
-// tested sixteen at a time: few variables have a positive score after a flip.
+// With neighbour rows the long-clause arrays take the flags a row at a time,
+// and their scores are tested sixteen at a time: few variables have a
+// positive score after a flip. The records take a row's flags one by one.
+template <bool Records>
 inline void update_neighbors(int32_t v) {
+    using a = var_access<Records>;
     if (!accelerators_on.neighbor_rows) {
-        for (const int32_t* n = var_neighbor[v]; *n != 0; ++n) {
+        const int32_t* n = Records ? flip_records[v].neighbors : var_neighbor[v];
+        for (; *n != 0; ++n) {
             int32_t x = *n;
-            conf_change[x] = true;
-            if (score[x] > 0 && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+            if constexpr (Records) {
+                // The score's load and the flag's store each in the
+                // addressing mode, rather than a shared address computed.
+                size_t i = static_cast<size_t>(x);
+                const int32_t s = var_records[i].score;
+                i = separate_index(i);
+                var_records[i].conf_change = true;
+                if (s > 0) {
+                    i = separate_index(i);
+                    if (var_records[i].in_goodvar == 0) push_goodvar<true>(static_cast<int32_t>(i));
+                }
+            } else {
+                a::conf_change(x) = true;
+                if (a::score(x) > 0 && a::in_goodvar(x) == 0) push_goodvar<false>(x);
+            }
         }
         return;
     }
     const bool* __restrict row = neighbor_row(v);
-    bool* __restrict conf = conf_change;
     const size_t stride = neighbor_row_stride;
+    if constexpr (Records) {
+        for (size_t x = 0; x < stride; ++x) {
+            if (!row[x]) continue;
+            var_record& r = var_records[x];
+            r.conf_change = true;
+            if (r.score > 0 && r.in_goodvar == 0) push_goodvar<true>(static_cast<int32_t>(x));
+        }
+        return;
+    }
+    bool* __restrict conf = large_conf_change;
     for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
     for (size_t base = 0; base < stride; base += 16) { // the stride is a multiple of 16
         unsigned positive = positive_scores(base) | positive_scores(base + 4) << 4 | positive_scores(base + 8) << 8 |
@@ -70,7 +99,7 @@ inline void update_neighbors(int32_t v) {
         while (positive != 0) {
             const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
             positive &= positive - 1;
-            if (row[x] && already_in_goodvar_stack[x] == 0) push_goodvar(x);
+            if (row[x] && large_in_goodvar[x] == 0) push_goodvar<false>(x);
         }
     }
 }
@@ -102,6 +131,12 @@ inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
     if (value) return {occ_begin[v], occ_split[v], occ_split[v], occ_end[v]};
     return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
 }
+inline flip_sweeps sweeps_of(const flip_record& f, int32_t value) {
+    const uint32_t* const split = f.occurrences + f.positives;
+    const uint32_t* const end = f.occurrences + (f.entries & ~repeat_bit);
+    if (value) return {f.occurrences, split, split, end};
+    return {split, end, f.occurrences, split};
+}
 
 // Clause length and variables, known at compile time for uniform formulas
 // (K > 0), where clause c's variables start at c * K in the pool.
@@ -112,9 +147,12 @@ inline int32_t clause_len(int32_t c) {
     else
         return clause_lit_count[c];
 }
+// Uniform 3-SAT reads them from the clause's record.
 template <int K>
 inline const int32_t* vars_of(int32_t c) {
-    if constexpr (K > 0)
+    if constexpr (K == 3)
+        return clause_records[c].vars;
+    else if constexpr (K > 0)
         return clause_var_pool + static_cast<size_t>(c) * K;
     else
         return clause_vars_of(c);
@@ -128,17 +166,19 @@ inline const int32_t* vars_of(int32_t c) {
 // Loads come before stores, and stores take a separate index (state.hpp).
 // Note: tell the aspiration tree which positions changed (a variant of its
 // own, so that the flip without the tree pays nothing for it).
-template <bool Note = false>
+template <bool Records, bool Note = false>
 inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
+    using a = var_access<Records>;
     const size_t i = static_cast<size_t>(x);
-    const int32_t count = unsat_app_count[i] - 1;
+    const int32_t count = a::unsat_app_count(i) - 1;
     const int32_t top = unsatvar_stack[fill - 1];
-    const int32_t pos = index_in_unsatvar_stack[i];
+    const int32_t pos = a::unsat_pos(i);
     const int32_t gone = count == 0;
     const int32_t last = x ^ ((x ^ top) & -gone);
-    unsat_app_count[separate_index(i)] = count;
+    a::unsat_app_count(separate_index(i)) = count;
+    if constexpr (Records) var_records[separate_index(i)].in_unsatvar = !gone;
     unsatvar_stack[pos] = last;
-    index_in_unsatvar_stack[last] = pos;
+    a::unsat_pos(last) = pos;
     if constexpr (Note) {
         if (gone) {
             aspiration_tree_note(pos);
@@ -147,14 +187,16 @@ inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
     }
     return fill - gone;
 }
-template <bool Note = false>
+template <bool Records, bool Note = false>
 inline int32_t add_unsat_app(int32_t x, int32_t fill) {
+    using a = var_access<Records>;
     const size_t i = static_cast<size_t>(x);
-    const int32_t count = unsat_app_count[i] + 1;
-    const int32_t pos = index_in_unsatvar_stack[i];
+    const int32_t count = a::unsat_app_count(i) + 1;
+    const int32_t pos = a::unsat_pos(i);
     const int32_t fresh = count == 1;
-    unsat_app_count[separate_index(i)] = count;
-    index_in_unsatvar_stack[separate_index(i)] = pos ^ ((pos ^ fill) & -fresh);
+    a::unsat_app_count(separate_index(i)) = count;
+    if constexpr (Records) var_records[separate_index(i)].in_unsatvar = true;
+    a::unsat_pos(separate_index(i)) = pos ^ ((pos ^ fill) & -fresh);
     unsatvar_stack[fill] = x;
     if constexpr (Note) {
         if (fresh) aspiration_tree_note(fill);
@@ -162,37 +204,63 @@ inline int32_t add_unsat_app(int32_t x, int32_t fill) {
     return fill + fresh;
 }
 
-template <int K = 0, bool Note = false>
-inline void leave_unsat_sets(int32_t c) {
-    pop_unsat_clause(c);
-    const int32_t* vars = vars_of<K>(c);
+// Records: the 3-SAT strategy's clause records (state.hpp), and e is then
+// the clause's record word; else e is the clause.
+template <bool Records, int K = 0, bool Note = false>
+inline void leave_unsat_sets(int32_t e) {
+    int32_t c = e;
+    const int32_t* vars;
+    if constexpr (Records) {
+        clause_record& r = record_at(static_cast<uint32_t>(e));
+        const int32_t last = unsat_stack[--unsat_stack_fill_pointer];
+        const int32_t pos = r.unsat_pos;
+        unsat_stack[pos] = last;
+        clause_records[last].unsat_pos = pos;
+        c = static_cast<int32_t>(static_cast<uint32_t>(e) / record_words);
+        vars = K == 3 ? r.vars : vars_of<K>(c);
+    } else {
+        pop_unsat_clause<false>(c);
+        vars = vars_of<K>(c);
+    }
     int32_t fill = unsatvar_stack_fill_pointer;
-    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app<Note>(vars[k], fill);
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app<Records, Note>(vars[k], fill);
     unsatvar_stack_fill_pointer = fill;
 }
 
-template <int K = 0, bool Note = false>
-inline void join_unsat_sets(int32_t c) {
-    push_unsat_clause(c);
-    const int32_t* vars = vars_of<K>(c);
+template <bool Records, int K = 0, bool Note = false>
+inline void join_unsat_sets(int32_t e) {
+    int32_t c = e;
+    const int32_t* vars;
+    if constexpr (Records) {
+        clause_record& r = record_at(static_cast<uint32_t>(e));
+        c = static_cast<int32_t>(static_cast<uint32_t>(e) / record_words);
+        r.unsat_pos = unsat_stack_fill_pointer;
+        unsat_stack[unsat_stack_fill_pointer++] = c;
+        vars = K == 3 ? r.vars : vars_of<K>(c);
+    } else {
+        push_unsat_clause<false>(c);
+        vars = vars_of<K>(c);
+    }
     int32_t fill = unsatvar_stack_fill_pointer;
-    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app<Note>(vars[k], fill);
+    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app<Records, Note>(vars[k], fill);
     unsatvar_stack_fill_pointer = fill;
 }
 
-template <int K, bool Note = false>
+// The rows hold clauses, or with Records their records' words, which have
+// the same order.
+template <bool Records, int K, bool Note = false>
 [[gnu::always_inline]] inline void replay_unsat_moves(size_t left, size_t joined) {
     const int32_t* l = flip_row(row_left);
     const int32_t* j = flip_row(row_joined);
     size_t a = 0, b = 0;
     while (a < left && b < joined) {
         if (l[a] < j[b])
-            leave_unsat_sets<K, Note>(l[a++]);
+            leave_unsat_sets<Records, K, Note>(l[a++]);
         else
-            join_unsat_sets<K, Note>(j[b++]);
+            join_unsat_sets<Records, K, Note>(j[b++]);
     }
-    while (a < left) leave_unsat_sets<K, Note>(l[a++]);
-    while (b < joined) join_unsat_sets<K, Note>(j[b++]);
+    while (a < left) leave_unsat_sets<Records, K, Note>(l[a++]);
+    while (b < joined) join_unsat_sets<Records, K, Note>(j[b++]);
 }
 
 // Flipping v flips the truth of every one of its entries, whatever the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "instance/arrays.hpp"
 #include "instance/neighbor_rows.hpp"
+#include "instance/occurrences.hpp"
 #include "instance/store.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
@@ -27,6 +29,9 @@ namespace {
 constexpr int32_t max_age_window_4_5 = 2000;
 constexpr int32_t max_age_window_6_up = 2500;
 
+// 8 MB of clause records: beyond what the caches of one core hold.
+constexpr int32_t prefetch_min_clauses = 1 << 18;
+
 } // namespace
 
 void bind_search_strategy() {
@@ -41,6 +46,10 @@ void bind_search_strategy() {
     } else {
         flip = flip_3SAT;
         pick_var = pick_var_3SAT;
+        // The clause records hold uniform 3-SAT clauses' variables (init()
+        // writes them), and nothing else reads the pool once the neighbour
+        // lists are built.
+        if (uniform_clause_len == 3) release_array(clause_var_pool);
     }
     choose_accelerators();
 }
@@ -64,8 +73,12 @@ void choose_accelerators() {
     if (!uses_long_clause_strategy(probtype)) {
         accelerators_chosen.candidate_tree = candidate_tree_pays_off() && prepare_candidate_tree();
         accelerators_chosen.aspiration_tree = aspiration_tree_pays_off() && prepare_aspiration_tree();
+        // Below some megabytes of records the caches hold them, and the
+        // requests would only cost instructions.
+        accelerators_chosen.prefetch = num_clauses >= prefetch_min_clauses;
     }
     accelerators_on.neighbor_rows = accelerators_chosen.neighbor_rows;
+    accelerators_on.prefetch = accelerators_chosen.prefetch;
 }
 
 #ifdef BRENNIK_CHECK

@@ -9,5 +9,6 @@
 // Greater score, then smaller stamp; strict, so on a full tie the earlier
 // position stays.
 inline bool candidate_better(int32_t v, int32_t best) {
-    return score[v] > score[best] || (score[v] == score[best] && time_stamp[v] < time_stamp[best]);
+    const int32_t s = var_records[v].score, b = var_records[best].score;
+    return s > b || (s == b && time_stamp[v] < time_stamp[best]);
 }

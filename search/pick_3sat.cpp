@@ -16,7 +16,7 @@ namespace {
 // entry can win only with a score at least that high. 0 when none does.
 int32_t aspiration_walk() {
     int32_t i = 0;
-    while (i < unsatvar_stack_fill_pointer && score[unsatvar_stack[i]] <= ave_weight) ++i;
+    while (i < unsatvar_stack_fill_pointer && var_records[unsatvar_stack[i]].score <= ave_weight) ++i;
     if (i == unsatvar_stack_fill_pointer) return 0;
     int32_t best = unsatvar_stack[i];
     for (++i; i < unsatvar_stack_fill_pointer; ++i)

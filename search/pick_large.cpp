@@ -17,7 +17,7 @@ inline bool within_window(int32_t v, int32_t b) {
 // Stages 1 and 2: score first; on equal scores, pscore inside the age
 // window and age outside it. Not transitive, so the scan order matters.
 inline bool wins_candidate(int32_t v, int32_t b) {
-    if (score[v] != score[b]) return score[v] > score[b];
+    if (large_score[v] != large_score[b]) return large_score[v] > large_score[b];
     if (within_window(v, b)) return pscore[v] > pscore[b];
     return time_stamp[v] < time_stamp[b];
 }
@@ -25,7 +25,7 @@ inline bool wins_candidate(int32_t v, int32_t b) {
 // Stage 3: age first outside the window; inside it, score then pscore.
 inline bool wins_walk(int32_t v, int32_t b) {
     if (!within_window(v, b)) return time_stamp[v] < time_stamp[b];
-    return score[v] > score[b] || (score[v] == score[b] && pscore[v] > pscore[b]);
+    return large_score[v] > large_score[b] || (large_score[v] == large_score[b] && pscore[v] > pscore[b]);
 }
 
 } // namespace
@@ -39,7 +39,7 @@ int32_t pick_var_large() {
     }
 
     int32_t i = 0;
-    while (i < unsatvar_stack_fill_pointer && score[unsatvar_stack[i]] <= ave_weight) ++i;
+    while (i < unsatvar_stack_fill_pointer && large_score[unsatvar_stack[i]] <= ave_weight) ++i;
     if (i < unsatvar_stack_fill_pointer) {
         int32_t best = unsatvar_stack[i];
         for (++i; i < unsatvar_stack_fill_pointer; ++i)

@@ -19,11 +19,20 @@ int32_t position_tree::winner(int32_t a, int32_t b) const {
     return candidate_better(members_[b], members_[a]) ? b : a;
 }
 
+// A node that keeps its winner, and whose winner is not p, changes nothing
+// above it: the nodes there compare only winners of whole subtrees, and no
+// key but p's changed (any other changed position gets a refresh of its own,
+// which climbs for as long as that position wins).
 void position_tree::refresh(size_t p) {
     size_t i = leaves_ + p;
-    node_[i] = static_cast<int64_t>(p) < *fill_ ? static_cast<int32_t>(p) : none;
+    const int32_t self = static_cast<int32_t>(p);
+    node_[i] = static_cast<int64_t>(p) < *fill_ ? self : none;
     if (p >= used_) used_ = p + 1;
-    for (i >>= 1; i >= 1; i >>= 1) node_[i] = winner(node_[2 * i], node_[2 * i + 1]);
+    for (i >>= 1; i >= 1; i >>= 1) {
+        const int32_t w = winner(node_[2 * i], node_[2 * i + 1]);
+        if (w == node_[i] && w != self) return;
+        node_[i] = w;
+    }
 }
 
 void position_tree::rebuild() {

@@ -188,14 +188,14 @@ TEST(FlipLarge, FlipAndUndoRestoreScores) {
     }
     ASSERT_GT(large_weight_clauses_count, 0);
     for (int32_t v = 1; v <= num_vars; ++v) {
-        const std::vector<int32_t> s(score, score + num_vars + 1), ps(pscore, pscore + num_vars + 1);
-        const std::vector<int32_t> counts(sat_count, sat_count + num_clauses);
+        const std::vector<int32_t> s(large_score, large_score + num_vars + 1), ps(pscore, pscore + num_vars + 1);
+        const std::vector<int32_t> counts(large_sat_count, large_sat_count + num_clauses);
         flip_large(v);
         ASSERT_EQ(check_search_state(), "") << "variable " << v;
         flip_large(v);
-        ASSERT_EQ(std::vector<int32_t>(score, score + num_vars + 1), s) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(large_score, large_score + num_vars + 1), s) << "variable " << v;
         ASSERT_EQ(std::vector<int32_t>(pscore, pscore + num_vars + 1), ps) << "variable " << v;
-        ASSERT_EQ(std::vector<int32_t>(sat_count, sat_count + num_clauses), counts) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(large_sat_count, large_sat_count + num_clauses), counts) << "variable " << v;
         ASSERT_EQ(check_search_state(), "") << "variable " << v;
     }
 }
@@ -206,7 +206,8 @@ TEST(FlipLarge, FlipAndUndoRestoreScores) {
 TEST(FlipLarge, ComplementaryPairEndsWhereItStarted) {
     for (int x : {0, 1}) {
         SCOPED_TRACE("x was " + std::to_string(x));
-        load_and_bind("p cnf 3 1\n1 -1 2 3 0\n");
+        load_and_bind("p cnf 4 1\n1 -1 2 3 0\n"); // four variables: the long-clause class
+        ASSERT_EQ(probtype, class_uniform_4_5);
         init_with({x, 0, 0});
         ASSERT_EQ(sat_count[0], 1);
         const std::vector<int32_t> ps(pscore, pscore + 4);

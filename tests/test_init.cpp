@@ -194,7 +194,12 @@ protected:
     void load_and_init(const std::string& text, int type) {
         load_ok(text);
         ASSERT_EQ(probtype, type);
-        for (int32_t c = 0; c < num_clauses; ++c) sat_var[c] = sat_var2[c] = -5; // "not written" sentinels
+        // "Not written" sentinels; the 3-SAT strategy keeps no second satisfier.
+        for (int32_t c = 0; c < num_clauses; ++c) sat_var[c] = -5;
+        if (uses_long_clause_strategy(type))
+            for (int32_t c = 0; c < num_clauses; ++c) sat_var2[c] = -5;
+        else
+            ASSERT_EQ(sat_var2, nullptr);
         seed_random(search_random, seed);
         init();
         ASSERT_EQ(current_values(), std::vector<int32_t>(value.begin(), value.begin() + num_vars + 1));
@@ -246,7 +251,7 @@ TEST_F(InitCase, TwoTrueLiteralsAtFirstAndThirdPlace) {
 
     load_and_init("p cnf 3 1\n" + t(1) + f(2) + t(3) + "0\n", 0);
     EXPECT_EQ(sat_var[0], 3);
-    EXPECT_EQ(sat_var2[0], -5);
+    EXPECT_EQ(sat_var2, nullptr);
     EXPECT_EQ(pscore[1], 0);
     EXPECT_EQ(pscore[3], 0);
 }

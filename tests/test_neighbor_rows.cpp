@@ -31,7 +31,7 @@ struct snapshot {
 snapshot take_snapshot() {
     snapshot s;
     s.goodvars.assign(goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer);
-    s.conf.assign(conf_change, conf_change + num_vars + 1);
+    for (int32_t v = 0; v <= num_vars; ++v) s.conf.push_back(conf_change[v]);
     s.unsat_clauses.assign(unsat_stack, unsat_stack + unsat_stack_fill_pointer);
     return s;
 }

@@ -31,7 +31,11 @@ void counted_weighting() {
     update_clause_weights_3sat();
 }
 
-std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clauses}; }
+std::vector<int32_t> weights() {
+    std::vector<int32_t> out;
+    for (int32_t c = 0; c < num_clauses; ++c) out.push_back(clause_weight[c]);
+    return out;
+}
 
 std::vector<int> draws(int n) {
     std::vector<int> out;

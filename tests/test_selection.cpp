@@ -22,11 +22,10 @@ namespace {
 class Selection : public testing::Test {
 protected:
     void select(int32_t type, int32_t vars) {
+        // Variables that occur nowhere: nothing for the accelerators to lay
+        // out, and the class set as the reader would from clause lengths.
+        ASSERT_EQ(test_support::load("p cnf " + std::to_string(vars) + " 0\n"), read_status::ok);
         probtype = type;
-        num_vars = vars;
-        // Variables that occur nowhere (zeroed counts): nothing for the
-        // accelerators to lay out.
-        allocate_store_arrays(vars, num_clauses);
         flip = nullptr;
         pick_var = nullptr;
         update_clause_weights = nullptr;

@@ -32,7 +32,11 @@ void clear_candidates() {
 }
 
 std::vector<int32_t> listed() { return {large_weight_clauses, large_weight_clauses + large_weight_clauses_count}; }
-std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clauses}; }
+std::vector<int32_t> weights() {
+    std::vector<int32_t> out;
+    for (int32_t c = 0; c < num_clauses; ++c) out.push_back(clause_weight[c]);
+    return out;
+}
 std::vector<int32_t> candidates() { return {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer}; }
 
 // All variables false. Clauses 0, 4, 5 are unsatisfied; 1 and 3 have one
@@ -161,7 +165,7 @@ TEST_F(ProbabilisticWeighting, RaiseListsAClauseOnceAtWeightTwo) {
     init_with({0, 0, 0, 0, 0, 0, 0, 0});
     const std::vector<int32_t> unsat(unsat_stack, unsat_stack + unsat_stack_fill_pointer);
     ASSERT_EQ(unsat, (std::vector<int32_t>{0, 4, 5}));
-    std::vector<int32_t> s(score, score + num_vars + 1);
+    std::vector<int32_t> s(large_score, large_score + num_vars + 1);
 
     inc_clause_weights_large_sat();
     EXPECT_EQ(listed(), unsat); // in the order of the unsatisfied-clause set
@@ -198,7 +202,7 @@ TEST_F(ProbabilisticWeighting, RaisePushesEligibleVariables) {
 // falls to 1 and leaves, which ends the pass.
 TEST_F(ProbabilisticWeighting, SmoothingPassRemovesInPlace) {
     heavy_setup();
-    const std::vector<int32_t> s(score, score + num_vars + 1);
+    const std::vector<int32_t> s(large_score, large_score + num_vars + 1);
     smooth_clause_weights_large_sat();
 
     EXPECT_EQ(weights(), (std::vector<int32_t>{2, 1, 1, 2, 1, 1}));
@@ -215,11 +219,11 @@ TEST_F(ProbabilisticWeighting, SmoothingLeavesUnsatisfiedClausesAlone) {
     init_with({0, 0, 0, 0, 0, 0, 0, 0});
     set_weight(4, 3);
     set_weight(0, 2);
-    const std::vector<int32_t> s(score, score + num_vars + 1);
+    const std::vector<int32_t> s(large_score, large_score + num_vars + 1);
     smooth_clause_weights_large_sat();
     EXPECT_EQ(weights(), (std::vector<int32_t>{2, 1, 1, 1, 3, 1}));
     EXPECT_EQ(listed(), (std::vector<int32_t>{4, 0}));
-    EXPECT_EQ(std::vector<int32_t>(score, score + num_vars + 1), s);
+    EXPECT_EQ(std::vector<int32_t>(large_score, large_score + num_vars + 1), s);
 }
 
 // A candidate pushed by the smoothing must not be pushed twice, and a

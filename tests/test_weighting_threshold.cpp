@@ -23,7 +23,11 @@ using test_support::init_with;
 using test_support::clause_list;
 
 std::vector<int32_t> goodvars() { return {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer}; }
-std::vector<int32_t> weights() { return {clause_weight, clause_weight + num_clauses}; }
+std::vector<int32_t> weights() {
+    std::vector<int32_t> out;
+    for (int32_t c = 0; c < num_clauses; ++c) out.push_back(clause_weight[c]);
+    return out;
+}
 
 // All false: clauses 0, 2 and 4 are unsatisfied, 1 has one true literal
 // (sat_var 3), 3 has two.

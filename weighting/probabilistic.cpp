@@ -28,9 +28,9 @@ void update_clause_weights_large_sat() {
 void inc_clause_weights_large_sat() {
     for (int32_t i = 0; i < unsat_stack_fill_pointer; ++i) {
         int32_t c = unsat_stack[i];
-        if (++clause_weight[c] == 2) large_weight_clauses[large_weight_clauses_count++] = c;
+        if (++large_clause_weight[c] == 2) large_weight_clauses[large_weight_clauses_count++] = c;
     }
-    raise_unsat_var_scores();
+    raise_unsat_var_scores<false>();
 }
 
 // A clause that falls back to weight 1 leaves the list by taking the last
@@ -41,19 +41,19 @@ void smooth_clause_weights_large_sat() {
     int32_t i = 0;
     while (i < large_weight_clauses_count) {
         int32_t c = large_weight_clauses[i];
-        if (sat_count[c] == 0) {
+        if (large_sat_count[c] == 0) {
             ++i;
             continue;
         }
         bool removed = false;
-        if (--clause_weight[c] == 1) {
+        if (--large_clause_weight[c] == 1) {
             large_weight_clauses[i] = large_weight_clauses[--large_weight_clauses_count];
             removed = true;
         }
-        if (sat_count[c] == 1) {
-            int32_t v = sat_var[c];
-            ++score[v]; // its break fell by one
-            push_goodvar_if_eligible(v);
+        if (large_sat_count[c] == 1) {
+            int32_t v = large_sat_var[c];
+            ++large_score[v]; // its break fell by one
+            push_goodvar_if_eligible<false>(v);
         }
         if (!removed) ++i;
     }
