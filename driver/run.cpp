@@ -77,7 +77,8 @@ bool poll_limits() {
         watch.time_up = true;
         return true;
     }
-    if (watch.progress && now >= watch.next_progress) {
+    // Not from inside init(), whose sets are half built.
+    if (watch.progress && run_phase != phase_init && now >= watch.next_progress) {
         watch.next_progress = std::floor(now) + 1;
         const double searched = now - watch.searching_since;
         const int64_t flips = total_flips + (run_phase == phase_searching ? step : 0);

@@ -42,6 +42,8 @@ int32_t delta_total_weight = 0;
 int32_t* large_weight_clauses = nullptr;
 int32_t large_weight_clauses_count = 0;
 const int8_t* initial_phases = nullptr;
+bool (*init_poll)() = nullptr;
+bool init_stopped = false;
 
 namespace {
 int64_t state_vars = -1, state_clauses = -1;
@@ -152,9 +154,17 @@ namespace {
 // The 3-SAT strategy's clause pass: counts, satisfier and XOR of the true
 // variables in each record, and for uniform 3-SAT the variables, since the
 // formula may have changed since the last try.
+// Every 65,536 items of a pass: whether init() must stop there.
+inline bool init_should_stop(int32_t i) {
+    if (i == 0 || (i & 0xffff) != 0 || init_poll == nullptr || !init_poll()) return false;
+    init_stopped = true;
+    return true;
+}
+
 void init_clause_records() {
     const bool three = uniform_clause_len == 3;
     for (int32_t c = 0; c < num_clauses; ++c) {
+        if (init_should_stop(c)) return;
         clause_record& r = clause_records[c];
         const lit_entry* lits = clause_lit[c];
         int32_t count = 0, xor_of_true = 0;
@@ -190,6 +200,7 @@ void init_clause_records() {
 void init_clause_arrays() {
     for (int32_t c = 0; c < num_clauses; ++c) large_clause_weight[c] = 1;
     for (int32_t c = 0; c < num_clauses; ++c) {
+        if (init_should_stop(c)) return;
         const lit_entry* lits = clause_lit[c];
         int32_t count = 0;
         uint64_t mask = 0;
@@ -241,6 +252,7 @@ void init_secondary_scores() {
 } // namespace
 
 void init() {
+    init_stopped = false;
     allocate_search_state();
     ave_weight = 1;
     delta_total_weight = 0;
@@ -258,6 +270,7 @@ void init() {
     const int8_t* phases = initial_phases;
     initial_phases = nullptr;
     for (int32_t v = 1; v <= num_vars; ++v) {
+        if (init_should_stop(v)) return;
         if (phases != nullptr && (phases[v] == 0 || phases[v] == 1))
             cur_soln[v] = phases[v];
         else
@@ -281,6 +294,7 @@ void init() {
         init_clause_arrays();
     else
         init_clause_records();
+    if (init_stopped) return;
     // Every entry in an unsatisfied clause makes it: +1 each. Summed clause
     // by clause, so the clauses are read in order rather than per variable.
     for (int32_t v = 1; v <= num_vars; ++v) score[v] += unsat_app_count[v];

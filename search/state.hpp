@@ -182,6 +182,13 @@ void release_search_state();
 // set then holds exactly the variables with positive score, ascending.
 void init();
 
+// Asked every 65,536 variables and clauses while init() runs, so that a
+// limit holds on a large formula there too; after a true answer init()
+// returns at once with init_stopped set, and the try's state is unfinished
+// (only the end of the run may follow).
+extern bool (*init_poll)();
+extern bool init_stopped;
+
 // Phases for the next try only (a caller's starting assignment): num_vars + 1
 // entries, 0 or 1 taken as the value, any other value drawn as usual. init()
 // takes them and sets this back to nullptr; the draws left keep their order.

@@ -19,7 +19,14 @@ int32_t run_tries(int32_t tries_limit, int32_t flips_limit, const try_hooks& hoo
             break;
         }
         if (hooks.before_init != nullptr) hooks.before_init(i);
+        init_poll = search_poll;
         init();
+        init_poll = nullptr;
+        if (init_stopped) { // the try never began
+            search_stopped = true;
+            step = 0;
+            break;
+        }
         ++tries_made;
         if (hooks.after_init != nullptr) hooks.after_init(i);
         local_search(flips_limit);

@@ -126,14 +126,17 @@ std::string uniform_formula(int k, int n, int m, uint32_t seed) {
     std::mt19937 gen(seed);
     std::ostringstream out;
     out << "p cnf " << n << " " << m << "\n";
-    std::vector<int> vars(n);
+    std::vector<int> vars(n), swapped(k);
+    for (int i = 0; i < n; ++i) vars[i] = i + 1;
     for (int c = 0; c < m; ++c) {
-        for (int i = 0; i < n; ++i) vars[i] = i + 1;
         for (int i = 0; i < k; ++i) {
-            std::swap(vars[i], vars[i + gen() % (n - i)]);
+            swapped[i] = i + static_cast<int>(gen() % (n - i));
+            std::swap(vars[i], vars[swapped[i]]);
             out << (gen() % 2 ? vars[i] : -vars[i]) << " ";
         }
         out << "0\n";
+        // Back to 1..n in order, as each clause draws from it.
+        for (int i = k - 1; i >= 0; --i) std::swap(vars[i], vars[swapped[i]]);
     }
     return out.str();
 }

@@ -14,6 +14,7 @@
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/state.hpp"
+#include "search/tries.hpp"
 #include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/select.hpp"
@@ -291,3 +292,50 @@ TEST_F(InitCase, NoClauses) {
 }
 
 } // namespace
+
+// A limit holds while a large try starts: init asks its poll every 65,536
+// variables and clauses, stops at the first true answer, and the try loop
+// then ends with no try made; while the poll says go on, nothing differs.
+TEST(Init, PollsWhileALargeTryStarts) {
+    for (int k : {3, 5}) {
+        load_ok(test_support::uniform_formula(k, 70000, 140000, 7));
+        set_functions();
+        static int calls;
+        static int stop_at;
+        init_poll = [] { return ++calls == stop_at; };
+
+        calls = 0;
+        stop_at = -1;
+        seed_random(search_random, 3);
+        init();
+        const int every = calls;
+        EXPECT_FALSE(init_stopped);
+        EXPECT_EQ(every, 70000 / 65536 + 140000 / 65536) << "k " << k;
+        EXPECT_EQ(check_search_state(), "");
+        const int32_t unsat = unsat_stack_fill_pointer;
+        init_poll = nullptr;
+        seed_random(search_random, 3);
+        init();
+        EXPECT_EQ(unsat_stack_fill_pointer, unsat) << "the poll changed the try";
+
+        for (int at = 1; at <= every; ++at) {
+            calls = 0;
+            stop_at = at;
+            init_poll = [] { return ++calls == stop_at; };
+            init();
+            EXPECT_TRUE(init_stopped) << "k " << k << ", stop at " << at;
+            EXPECT_EQ(calls, at);
+        }
+        init_poll = nullptr;
+
+        // The try loop's own poll: once before the try, then init's.
+        calls = 0;
+        stop_at = 2;
+        search_poll = [] { return ++calls == stop_at; };
+        run_tries(0, 1000, try_hooks{});
+        search_poll = nullptr;
+        EXPECT_TRUE(search_stopped);
+        EXPECT_EQ(tries_made, 0);
+        EXPECT_EQ(init_poll, nullptr);
+    }
+}
