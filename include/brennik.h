@@ -5,7 +5,12 @@
  *
  * Each solve is a fresh run of the program on the formula as it stands:
  * with the same clauses and seed it makes exactly the flips of
- * "brennik FILE SEED" and finds the same model after the same steps.
+ * "brennik FILE SEED" and finds the same model after the same steps. The
+ * first solve builds the formula's store, as the program's reader would
+ * from the same clauses in a file; later solves of an unchanged formula
+ * use it again and build nothing. Clauses added or a file read between
+ * solves have the next solve build it again; assumptions are built into a
+ * store for their solve alone. The store is held until brennik_delete.
  *
  * The search state is one per process: while a solver is live, creating a
  * second one fails (brennik_new returns NULL). A solver is used from one
@@ -115,15 +120,15 @@ BRENNIK_API int brennik_assume(brennik_solver* solver, int32_t literal);
  * 2147483647, seconds positive, or 0 or infinity for none (USAGE when
  * negative or NaN). The time
  * limit counts the CPU time of the thread that calls brennik_solve, from
- * the start of the call (the formula's reading included). */
+ * the start of the call (the building of the formula's store included). */
 BRENNIK_API int brennik_set_seed(brennik_solver* solver, int32_t seed);
 BRENNIK_API int brennik_set_tries(brennik_solver* solver, int64_t tries);
 BRENNIK_API int brennik_set_steps(brennik_solver* solver, int64_t steps);
 BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
 
 /* The search calls terminate(state) before each try and every 1000 steps,
- * and the reading of the formula at every megabyte of its text and every
- * 65,536 clauses or variables it builds; a value other than 0 ends the
+ * and the building of the formula's store every 65,536 clauses or
+ * variables it builds; a value other than 0 ends the
  * solve as unknown. NULL removes it. The interrupt and the time limit are
  * looked at alike. */
 BRENNIK_API void brennik_set_terminate(brennik_solver* solver, void* state, int (*terminate)(void* state));

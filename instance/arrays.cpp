@@ -38,8 +38,14 @@ constexpr size_t huge_lines = huge_page / line;
 
 struct mapping {
     void* start;
-    size_t length;
+    size_t length; // 0: a small block of the heap, start what it gave
 };
+
+// Blocks below this come from the heap, which keeps what they give back
+// for the next: a solver that solves a small formula again and again so
+// makes no system call for its arrays. They are few lines long, so cache
+// sets are no concern.
+constexpr size_t heap_block_below = 64 << 10;
 
 } // namespace
 
@@ -71,6 +77,10 @@ int64_t cgroup_value(const char* path) {
 } // namespace
 
 bool fits_in_memory(uint64_t bytes) {
+    // Small blocks are not worth the files' reads: they cost a few system
+    // calls, and a formula may be built again for every solve.
+    constexpr uint64_t never_asked_below = uint64_t{16} << 20;
+    if (bytes < never_asked_below) return true;
     const int64_t available = meminfo_bytes("MemAvailable:");
     if (available >= 0) {
         const int64_t swap = meminfo_bytes("SwapFree:");
@@ -117,6 +127,17 @@ void* allocate_mapping(size_t bytes, bool growable) {
         if (p == nullptr) throw std::bad_alloc();
         return p;
     }
+    if (!growable && bytes < heap_block_below) {
+        // One line in front for the header, so that the data stays aligned
+        // to a line as a mapping's is.
+        const size_t length = line + (bytes + line - 1) / line * line;
+        void* raw = std::aligned_alloc(line, length);
+        if (raw == nullptr) throw std::bad_alloc();
+        std::memset(raw, 0, length);
+        char* data = static_cast<char*>(raw) + line;
+        *reinterpret_cast<mapping*>(data - sizeof(mapping)) = mapping{raw, 0};
+        return data;
+    }
     // The multipliers are prime to the counts of offsets they cycle
     // through, so that consecutive arrays land far apart.
     ++next_colour;
@@ -147,6 +168,12 @@ void* grow_zeroed(void* p, size_t old_bytes, size_t new_bytes) {
         return q;
     }
     const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
+    if (m.length == 0) {
+        char* q = static_cast<char*>(allocate_mapping(new_bytes, true));
+        std::memcpy(q, p, old_bytes < new_bytes ? old_bytes : new_bytes);
+        release_zeroed(p);
+        return q;
+    }
     const size_t offset = static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(m.start));
     const size_t length = offset + new_bytes;
     // The kernel moves the pages, not their bytes.
@@ -166,6 +193,7 @@ void* grow_zeroed(void* p, size_t old_bytes, size_t new_bytes) {
 void shrink_zeroed(void* p, size_t bytes) {
     if (p == nullptr || use_heap) return;
     const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
+    if (m.length == 0) return;
     const size_t offset = static_cast<size_t>(static_cast<char*>(p) - static_cast<char*>(m.start));
     const size_t length = (offset + bytes + page - 1) / page * page;
     if (length >= m.length) return;
@@ -180,5 +208,8 @@ void release_zeroed(void* p) {
         return;
     }
     const mapping m = *reinterpret_cast<const mapping*>(static_cast<char*>(p) - sizeof(mapping));
-    munmap(m.start, m.length);
+    if (m.length == 0)
+        std::free(m.start);
+    else
+        munmap(m.start, m.length);
 }

@@ -2,6 +2,8 @@
 // their counts are known. Their pages come zeroed from the kernel and cost
 // nothing until touched, so a set that stays small stays cheap; large
 // arrays ask for huge pages, since the step reads them at random positions.
+// Blocks of a few kilobytes come from the heap instead, zeroed there, so
+// that solving a small formula again and again makes no system call.
 #pragma once
 
 #include <cstddef>

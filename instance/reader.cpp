@@ -6,22 +6,16 @@
 #include <new>
 #include <vector>
 
+#include "instance/builder.hpp"
 #include "instance/file_source.hpp"
 #include "instance/neighbor_rows.hpp"
-#include "instance/neighbors.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
 #include "instance/storage.hpp"
 
 bool (*read_poll)() = nullptr;
 
-int32_t first_empty_clause = -1;
-int64_t first_empty_clause_line = 0;
-
 namespace {
-
-constexpr int32_t max_accepted_vars = MAX_VARS - 1;
-constexpr int32_t max_accepted_clauses = MAX_CLAUSES - 1;
 
 // "1 clause", "2 clauses".
 std::string count_of(int64_t n, const char* one, const char* many) {
@@ -170,24 +164,6 @@ std::string describe_byte(int c) {
     return hex;
 }
 
-// Marks each variable that stands twice in a clause: pairwise in a short
-// clause, in a sorted copy of its variables (scratch) in a long one, so
-// that nothing per announced variable is needed for it.
-void note_repeats(const lit_entry* list, int32_t count, std::vector<int32_t>& scratch) {
-    constexpr int32_t pairwise_up_to = 16;
-    if (count <= pairwise_up_to) {
-        for (int32_t i = 1; i < count; ++i)
-            for (int32_t j = 0; j < i; ++j)
-                if (list[i].var_index == list[j].var_index) repeated_in_clause[list[i].var_index] = 1;
-        return;
-    }
-    scratch.clear();
-    for (int32_t k = 0; k < count; ++k) scratch.push_back(list[k].var_index);
-    std::sort(scratch.begin(), scratch.end());
-    for (size_t k = 1; k < scratch.size(); ++k)
-        if (scratch[k] == scratch[k - 1]) repeated_in_clause[scratch[k]] = 1;
-}
-
 read_status fail(std::string& message, std::string text) {
     message = std::move(text);
     free_memory();
@@ -233,7 +209,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     problem_counts counts = read_problem_line(s, problem_line_ok);
     if (s.failed) return read_failed(message, name, src);
 
-    if (counts.vars > max_accepted_vars || counts.clauses > max_accepted_clauses) {
+    if (!within_capacity(counts.vars, counts.clauses)) {
         message = capacity_message;
         return read_status::over_capacity;
     }
@@ -241,14 +217,11 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
         return fail(message, where(name, problem_line) + "negative count in the problem line");
     if (!problem_line_ok && options.strict)
         return fail(message, where(name, problem_line) + "problem line is not 'p cnf VARIABLES CLAUSES'");
-    num_vars = static_cast<int32_t>(counts.vars);
-    num_clauses = static_cast<int32_t>(counts.clauses);
-    allocate_store_arrays(num_vars, num_clauses); // zeroed
+    formula_builder builder;
+    begin_formula(builder, static_cast<int32_t>(counts.vars), static_cast<int32_t>(counts.clauses));
 
     // The literals of the clause being read; grows to the longest clause.
-    std::vector<int32_t> temp_lit, sorted_vars;
-    min_clause_len = num_vars;
-    max_clause_len = 0;
+    std::vector<int32_t> temp_lit;
 
     for (int32_t c = 0; c < num_clauses; ++c) {
         int32_t count = 0;
@@ -282,23 +255,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             ++count;
         }
 
-        lit_entry* list = append_clause_list(c, count);
-        int32_t* counted = occurrence_count;
-        for (int32_t k = 0; k < count; ++k) {
-            int32_t lit = temp_lit[k];
-            int32_t var = lit < 0 ? -lit : lit;
-            const int32_t polarity = lit > 0 ? 1 : 0;
-            list[k] = make_lit_entry(var, polarity);
-            ++counted[2 * static_cast<int64_t>(var) + polarity];
-        }
-        list[count] = make_lit_entry(0, 0);
-        note_repeats(list, count, sorted_vars);
-        if (count > max_clause_len) max_clause_len = count;
-        if (count < min_clause_len) min_clause_len = count;
-        if (count == 0 && first_empty_clause < 0) {
-            first_empty_clause = c;
-            first_empty_clause_line = s.line;
-        }
+        store_clause(builder, temp_lit.data(), count, s.line);
     }
     // What follows the last announced clause is not part of the formula; it
     // is looked at only to say that it is there.
@@ -324,8 +281,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
                        "; the rest is not part of the formula";
     }
 
-    if (!build_variable_lists() || !build_neighbor_relation()) throw std::bad_alloc();
-    probtype = classify(min_clause_len, max_clause_len);
+    finish_formula(builder);
     return read_status::ok;
 }
 

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "instance/builder.hpp" // first_empty_clause
 #include "instance/read_poll.hpp"
 #include "instance/source.hpp"
 #include "instance/store.hpp"
-
-extern int32_t first_empty_clause;      // number of the first empty clause, -1 if none
-extern int64_t first_empty_clause_line; // the line that ends it
 
 enum class read_status { ok, over_capacity, malformed, out_of_memory, stopped };
 

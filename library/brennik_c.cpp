@@ -1,11 +1,12 @@
 // The C interface over the solver. The solver keeps its formula as numbers
-// in DIMACS order; every solve hands them to the program's own reader as
-// DIMACS text, so that the store, the errors and the run are the program's.
+// in DIMACS order and builds the store from them through the reader's own
+// builder, so that the store, the errors and the run are the program's on
+// the same clauses in a file. The store is kept while the formula stays as
+// it is: a later solve builds nothing.
 #include "brennik.h"
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "instance/builder.hpp"
 #include "instance/file_source.hpp"
+#include "instance/read_poll.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
@@ -35,6 +38,7 @@ struct brennik_solver {
     int64_t open_literals = 0;
     int64_t clauses = 0;
     int32_t vars = 0; // largest variable, or a file's announced count if more
+    uint64_t version = 0; // grows with every change of the formula
     std::vector<int32_t> assumptions;
     bool assumption_lost = false; // an assumption that could not be kept: the next solve fails
     std::vector<int32_t> phases;
@@ -109,81 +113,10 @@ double thread_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The formula's numbers as DIMACS text, made a piece at a time as the
-// reader pulls, so that the text never stands whole in memory.
-struct text_state {
-    const brennik_solver* solver;
-    std::string piece;
-    size_t piece_pos = 0;
-    size_t next = 0;            // into numbers (closed clauses only)
-    size_t next_assumption = 0; // then one unit clause per assumption
-    size_t closed_end = 0;
-};
-
-void append_number(std::string& out, int64_t n) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
-
-// The next piece of text, or false at the end.
-bool make_piece(text_state& t) {
-    t.piece.clear();
-    t.piece_pos = 0;
-    const std::vector<int32_t>& numbers = t.solver->numbers;
-    while (t.piece.size() < 65536 && t.next < t.closed_end) {
-        const int32_t n = numbers[t.next++];
-        append_number(t.piece, n);
-        t.piece += n == 0 ? '\n' : ' ';
-    }
-    const std::vector<int32_t>& units = t.solver->assumptions;
-    while (t.piece.size() < 65536 && t.next == t.closed_end && t.next_assumption < units.size()) {
-        append_number(t.piece, units[t.next_assumption++]);
-        t.piece += " 0\n";
-    }
-    return !t.piece.empty();
-}
-
-int64_t read_text(input_source* self, char* buf, int64_t n) {
-    auto& t = *static_cast<text_state*>(self->state);
-    int64_t filled = 0;
-    try {
-        while (filled < n) {
-            if (t.piece_pos == t.piece.size() && !make_piece(t)) break;
-            const int64_t take = std::min<int64_t>(n - filled, static_cast<int64_t>(t.piece.size() - t.piece_pos));
-            std::copy_n(t.piece.data() + t.piece_pos, take, buf + filled);
-            t.piece_pos += static_cast<size_t>(take);
-            filled += take;
-        }
-    } catch (const std::bad_alloc&) {
-        self->error = out_of_memory_reason;
-        self->out_of_memory = true;
-        return -1;
-    }
-    return filled;
-}
-
-void close_text(input_source* self) {
-    delete static_cast<text_state*>(self->state);
-    self->state = nullptr;
-}
-
 int32_t formula_vars(const brennik_solver* s) {
     int32_t vars = s->vars;
     for (int32_t a : s->assumptions) vars = std::max(vars, a < 0 ? -a : a);
     return vars;
-}
-
-void open_formula_text(input_source& src, const brennik_solver* s) {
-    auto* t = new text_state{s, {}, 0, 0, 0, s->numbers.size() - static_cast<size_t>(s->open_literals)};
-    t->piece = "p cnf ";
-    append_number(t->piece, formula_vars(s));
-    t->piece += ' ';
-    append_number(t->piece, s->clauses + static_cast<int64_t>(s->assumptions.size()));
-    t->piece += '\n';
-    src.state = t;
-    src.read = read_text;
-    src.close = close_text;
 }
 
 // The reader's status as a return code.
@@ -207,6 +140,76 @@ bool poll_solve() {
     if (s->interrupted.load(std::memory_order_relaxed)) return true;
     if (s->terminate != nullptr && s->terminate(s->terminate_state) != 0) return true;
     return s->time_limit > 0 && thread_cpu_seconds() - solve_started >= s->time_limit;
+}
+
+// What the store holds: the formula of owner at version, built without
+// assumptions, or nothing to use (valid false). The store is one per
+// process, as is the live solver.
+struct kept_store {
+    const brennik_solver* owner = nullptr;
+    uint64_t version = 0;
+    bool valid = false;
+};
+kept_store kept;
+
+void drop_store() {
+    free_memory();
+    kept = kept_store{};
+}
+
+// The store built from the solver's clauses and then one unit clause per
+// assumption, as the reader builds it from the same clauses in a file
+// (clause c on line c + 2, behind the problem line), with its errors.
+read_status build_clauses(const brennik_solver* s, std::string& message) {
+    const int32_t vars = formula_vars(s);
+    const int64_t clauses = s->clauses + static_cast<int64_t>(s->assumptions.size());
+    if (!within_capacity(vars, clauses)) {
+        message = capacity_message;
+        return read_status::over_capacity;
+    }
+    formula_builder builder;
+    begin_formula(builder, vars, static_cast<int32_t>(clauses));
+    const int32_t* at = s->numbers.data();
+    for (int32_t c = 0; c < static_cast<int32_t>(s->clauses); ++c) {
+        poll_reading_at(c);
+        const int32_t* end = at;
+        while (*end != 0) ++end;
+        if (end - at > MAX_VARS) {
+            free_memory();
+            message = "error: formula:" + std::to_string(int64_t{c} + 2) + ": clause " + std::to_string(c) +
+                      " has more than " + std::to_string(MAX_VARS) + " literals";
+            return read_status::malformed;
+        }
+        store_clause(builder, at, static_cast<int32_t>(end - at), int64_t{c} + 2);
+        at = end + 1;
+    }
+    for (size_t i = 0; i < s->assumptions.size(); ++i)
+        store_clause(builder, &s->assumptions[i], 1, s->clauses + static_cast<int64_t>(i) + 2);
+    finish_formula(builder);
+    return read_status::ok;
+}
+
+// The store for the next solve: the kept one while the formula is
+// unchanged and nothing is assumed, else built anew. Assumptions' units
+// make a store for one solve only.
+read_status prepare_store(brennik_solver* s, std::string& message) {
+    if (kept.valid && kept.owner == s && kept.version == s->version && s->assumptions.empty())
+        return read_status::ok;
+    drop_store();
+    read_status status;
+    try {
+        status = build_clauses(s, message);
+    } catch (const std::bad_alloc&) {
+        free_memory();
+        message = "error: formula: out of memory";
+        status = read_status::out_of_memory;
+    } catch (const read_stopped&) {
+        free_memory();
+        message.clear();
+        status = read_status::stopped;
+    }
+    if (status == read_status::ok && s->assumptions.empty()) kept = kept_store{s, s->version, true};
+    return status;
 }
 
 // The best assignment over the tries. A copy of the whole assignment at
@@ -283,7 +286,8 @@ struct solve_scope {
         poll_every = 0;
         initial_phases = nullptr;
         polled = nullptr;
-        free_memory();
+        // The store stays for the next solve, unless it holds assumptions.
+        if (!kept.valid) free_memory();
         release_search_state();
         s->assumptions.clear();
         s->phases.clear();
@@ -296,17 +300,13 @@ int solve(brennik_solver* s) {
 
     // From zeroed state, as the program's run: some entries carry from a
     // try to the next.
-    free_memory();
     release_search_state();
-    input_source src;
-    open_formula_text(src, s);
     std::string message;
-    // The limits and the interrupt hold while the formula is read, too.
+    // The limits and the interrupt hold while the store is built, too.
     polled = s;
     read_poll = poll_solve;
-    const read_status status = read_formula(src, "formula", message);
+    const read_status status = prepare_store(s, message);
     read_poll = nullptr;
-    close_source(src);
     if (status == read_status::stopped) return BRENNIK_UNKNOWN;
     if (status != read_status::ok) return fail(s, read_code(status), message);
     if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
@@ -375,6 +375,7 @@ int add_number(brennik_solver* s, int32_t lit) {
         s->broken_message = "literal -2147483648 has no variable in the 32-bit range";
         return fail(s, s->broken, s->broken_message);
     }
+    ++s->version;
     s->numbers.push_back(lit);
     if (lit == 0) {
         ++s->clauses;
@@ -397,9 +398,10 @@ int break_on_memory(brennik_solver* s) {
     return BRENNIK_ERROR_MEMORY;
 }
 
-// The file's clauses after the formula's, through the store.
+// The file's clauses after the formula's, through the store. Read into a
+// solver without clauses, the store is the formula's and stays.
 int read_file(brennik_solver* s, const char* path) {
-    free_memory();
+    drop_store();
     input_source src;
     if (!open_source(src, path)) return fail(s, BRENNIK_ERROR_INPUT, std::string("Invalid filename: ") + path);
     std::string message, warning;
@@ -416,10 +418,15 @@ int read_file(brennik_solver* s, const char* path) {
         }
         s->numbers.push_back(0);
     }
+    const bool whole = s->clauses == 0 && s->vars <= num_vars;
     s->clauses += num_clauses;
     s->vars = std::max(s->vars, num_vars);
+    ++s->version;
     s->warning.swap(warning);
-    free_memory();
+    if (whole)
+        kept = kept_store{s, s->version, true};
+    else
+        free_memory();
     return BRENNIK_OK;
 }
 
@@ -459,6 +466,7 @@ void brennik_delete(brennik_solver* solver) {
         nanosleep(&pause, nullptr);
     }
     live_solver.store(nullptr);
+    if (kept.owner == solver) drop_store();
     delete solver;
     solver_live.store(false);
 }
@@ -511,7 +519,7 @@ int brennik_read_file(brennik_solver* s, const char* path) {
         try {
             return read_file(s, path);
         } catch (...) {
-            free_memory();
+            drop_store();
             s->numbers.resize(before);
             throw;
         }

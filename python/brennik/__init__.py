@@ -8,7 +8,8 @@
 
 Each solve is a fresh run of the brennik program on the clauses as they
 stand: with the same clauses and seed it finds the same model after the
-same steps. The search state is one per process, so one Solver may be live
+same steps. The formula is built once: a later solve of the same clauses
+builds nothing again, and one after clauses were added builds it anew. The search state is one per process, so one Solver may be live
 at a time; delete it (or leave its with block) before making another.
 
 A solve runs in a thread of its own without the interpreter's lock; Ctrl-C

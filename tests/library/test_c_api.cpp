@@ -234,6 +234,9 @@ TEST(Library, LimitsHoldWhileTheFormulaIsRead) {
     const double whole = brennik_cpu_time(s);
     EXPECT_EQ(brennik_tries(s), 1);
 
+    // A clause more: the store is built again, under the limits.
+    const int32_t clause[] = {1, 2, 0};
+    ASSERT_EQ(brennik_add_clauses(s, clause, 3), BRENNIK_OK);
     ASSERT_EQ(brennik_set_time_limit(s, 0.02), BRENNIK_OK);
     EXPECT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
     EXPECT_EQ(brennik_tries(s), 0);
@@ -241,6 +244,7 @@ TEST(Library, LimitsHoldWhileTheFormulaIsRead) {
     EXPECT_LT(brennik_cpu_time(s), whole / 2) << "the whole reading took " << whole << " s";
 
     ASSERT_EQ(brennik_set_time_limit(s, 0), BRENNIK_OK);
+    ASSERT_EQ(brennik_add_clauses(s, clause, 3), BRENNIK_OK);
     std::atomic<bool> done{false};
     int result = -100;
     std::thread solving([&] {
@@ -256,7 +260,7 @@ TEST(Library, LimitsHoldWhileTheFormulaIsRead) {
     EXPECT_EQ(brennik_tries(s), 0);
     EXPECT_LT(brennik_cpu_time(s), whole / 2) << "the whole reading took " << whole << " s";
 
-    // The stopped reading left nothing behind: the next solve reads it all.
+    // The stopped build left nothing behind: the next solve builds it all.
     ASSERT_EQ(brennik_solve(s), BRENNIK_UNKNOWN);
     EXPECT_EQ(brennik_tries(s), 1);
 }
@@ -427,6 +431,8 @@ TEST(Library, UsageErrors) {
     ASSERT_EQ(brennik_add(s, -3000000), BRENNIK_OK);
     ASSERT_EQ(brennik_add(s, 0), BRENNIK_OK);
     EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_CAPACITY);
+    EXPECT_STREQ(brennik_error_message(s), "the size of instance exceeds out limitation, please enlarge MAX_VARS "
+                                           "and (or) MAX_CLAUSES.");
 
     // A literal without a variable breaks the formula for good.
     brennik_delete(s.s);
@@ -436,6 +442,26 @@ TEST(Library, UsageErrors) {
     EXPECT_EQ(brennik_add_clauses(s, bad, 3), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_USAGE);
     EXPECT_EQ(brennik_solve(s), BRENNIK_ERROR_USAGE);
+}
+
+// Added clauses meet the reader's limits: one of more literals than it
+// takes fails as it would on the line the file would hold it on.
+TEST(Library, OverlongClauseIsTheReadersError) {
+    solver_handle s;
+    add_clauses(s, {{1, 2}});
+    for (int32_t length : {2000010, 2000011}) {
+        SCOPED_TRACE(length);
+        std::vector<int32_t> clause(static_cast<size_t>(length), -2);
+        clause.push_back(0);
+        ASSERT_EQ(brennik_add_clauses(s, clause.data(), clause.size()), BRENNIK_OK);
+        const int result = brennik_solve(s);
+        if (length == 2000010) {
+            EXPECT_EQ(result, BRENNIK_SATISFIABLE) << brennik_error_message(s);
+        } else {
+            EXPECT_EQ(result, BRENNIK_ERROR_INPUT);
+            EXPECT_STREQ(brennik_error_message(s), "error: formula:4: clause 2 has more than 2000010 literals");
+        }
+    }
 }
 
 TEST(Library, OneSolverPerProcess) {

@@ -1,11 +1,14 @@
 // Many solves in one process, each compared with the program's run: on one
-// solver with seed after seed, and on a new solver after the old one was
-// deleted. Formulas with repeated literals and tautologies, under both
+// solver with seed after seed, read from the file or built from added
+// clauses, with clauses or an assumption between, and on a new solver after
+// the old one was deleted. Formulas with repeated literals and tautologies, under both
 // strategies and with clauses up to and beyond 64 literals, where entries of
 // the search state that a try does not set carry over from the try before.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,10 +82,27 @@ TEST_P(LaterSolves, RepeatTheProgram) {
         ASSERT_EQ(brennik_read_file(s, path.c_str()), BRENNIK_OK) << brennik_error_message(s);
         for (int32_t seed = 2; seed <= 7; ++seed) solve_as_program(s, seed);
     }
-    for (int32_t seed : {8, 2}) {
+    {
+        // Built from the numbers once and kept: a solve with an assumption
+        // between must leave nothing of it behind.
         solver_handle s;
         add_clauses(s, clauses);
-        solve_as_program(s, seed);
+        solve_as_program(s, 8);
+        const int32_t assumed = clauses[0][0];
+        ASSERT_EQ(brennik_assume(s, assumed), BRENNIK_OK);
+        ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE);
+        EXPECT_EQ(brennik_value(s, std::abs(assumed)), assumed);
+        solve_as_program(s, 2);
+        solve_as_program(s, 8);
+    }
+    {
+        // Half, a solve, then the rest: the store is built again for all.
+        solver_handle s;
+        const auto half = clauses.begin() + static_cast<std::ptrdiff_t>(clauses.size() / 2);
+        add_clauses(s, {clauses.begin(), half});
+        EXPECT_GE(brennik_solve(s), BRENNIK_UNKNOWN);
+        add_clauses(s, {half, clauses.end()});
+        solve_as_program(s, 3);
     }
     std::remove(path.c_str());
 }
