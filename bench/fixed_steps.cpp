@@ -25,11 +25,11 @@
 #define BRENNIK_CLIENT_REQUESTS 0
 #endif
 
-#include "search/random_source.hpp"
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "weighting/select.hpp"
 

@@ -16,7 +16,6 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "bench/formula.hpp"
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
@@ -24,6 +23,7 @@
 #include "instance/source.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 
 namespace {

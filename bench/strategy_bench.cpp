@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "search/random_source.hpp"
 #include "bench/formula.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "weighting/select.hpp"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/threshold.hpp"
@@ -97,7 +97,8 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                 }()),
          3, 1, 6000, true},
         // The defaults, on a formula whose opening set is large.
-        {"3-SAT, 30000 variables, the candidate tree's default sizes", uniform_formula(3, 30000, 126000, 5), 256, 64, 4000, false},
+        {"3-SAT, 30000 variables, the candidate tree's default sizes", uniform_formula(3, 30000, 126000, 5), 256, 64,
+         4000, false},
     };
     for (const tree_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/threshold.hpp"

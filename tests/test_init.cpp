@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
 #include "tests/support.hpp"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "instance/neighbor_rows.hpp"
 #include "instance/store.hpp"
 #include "search/accelerators.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 

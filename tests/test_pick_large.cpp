@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
@@ -229,7 +229,8 @@ TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
         time_stamp[6] = 0;
 
         seed_random(search_random, seed);
-        const int first = next_random(search_random), second = next_random(search_random), third = next_random(search_random);
+        const int first = next_random(search_random), second = next_random(search_random),
+                  third = next_random(search_random);
         told_apart += first % 2 != second % 2;
         seed_random(search_random, seed);
         EXPECT_EQ(pick_var_large(), second % 2 == 0 ? 1 : 6);

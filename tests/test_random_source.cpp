@@ -10,8 +10,8 @@
 // The search's generator against the C library's srandom and rand: the same
 // values, for seeds across the whole unsigned range, over long runs.
 TEST(RandomSource, MakesTheCLibraryDraws) {
-    const unsigned seeds[] = {0u, 1u, 2u, 3u, 7u, 42u, 127773u, 2147483646u, 2147483647u,
-                              2147483648u, 3000000000u, UINT_MAX - 1, UINT_MAX};
+    const unsigned seeds[] = {0u,          1u,          2u,          3u,          7u,           42u,     127773u,
+                              2147483646u, 2147483647u, 2147483648u, 3000000000u, UINT_MAX - 1, UINT_MAX};
     for (unsigned seed : seeds) {
         random_source source;
         seed_random(source, seed);

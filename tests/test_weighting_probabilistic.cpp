@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "search/random_source.hpp"
 #include "instance/store.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
