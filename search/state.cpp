@@ -61,6 +61,29 @@ void allocate_flip_rows() {
     flip_row_stride = static_cast<size_t>(longest);
 }
 
+// Each strategy's own arrays; only the running strategy's are allocated.
+void release_variable_state() {
+    release_array(flip_records);
+    release_array(var_records);
+    release_array(unsat_var_records);
+    release_array(large_score);
+    release_array(large_unsat_app_count);
+    release_array(large_index_in_unsatvar_stack);
+    release_array(large_conf_change);
+    release_array(large_in_goodvar);
+}
+
+void release_clause_state() {
+    release_array(clause_records);
+    release_array(large_sat_count);
+    release_array(large_sat_var);
+    release_array(large_clause_weight);
+    release_array(large_index_in_unsat_stack);
+    release_array(sat_var2);
+    release_array(true_mask);
+    release_array(large_weight_clauses);
+}
+
 } // namespace
 
 void allocate_search_state() {
@@ -72,14 +95,7 @@ void allocate_search_state() {
     allocate_array(cur_soln, vars);
     allocate_array(pscore, vars);
     allocate_array(time_stamp, vars);
-    release_array(flip_records);
-    release_array(var_records);
-    release_array(unsat_var_records);
-    release_array(large_score);
-    release_array(large_unsat_app_count);
-    release_array(large_index_in_unsatvar_stack);
-    release_array(large_conf_change);
-    release_array(large_in_goodvar);
+    release_variable_state();
     if (records) {
         allocate_array(flip_records, vars);
         allocate_array(var_records, vars);
@@ -95,14 +111,7 @@ void allocate_search_state() {
     allocate_array(goodvar_stack, vars);
     // Only one strategy's clause state exists: the other's would be read
     // by nothing.
-    release_array(clause_records);
-    release_array(large_sat_count);
-    release_array(large_sat_var);
-    release_array(large_clause_weight);
-    release_array(large_index_in_unsat_stack);
-    release_array(sat_var2);
-    release_array(true_mask);
-    release_array(large_weight_clauses);
+    release_clause_state();
     if (records) {
         allocate_array(clause_records, clauses);
     } else {
@@ -124,25 +133,11 @@ void release_search_state() {
     release_array(cur_soln);
     release_array(pscore);
     release_array(time_stamp);
-    release_array(flip_records);
-    release_array(var_records);
-    release_array(unsat_var_records);
-    release_array(large_score);
-    release_array(large_unsat_app_count);
-    release_array(large_index_in_unsatvar_stack);
-    release_array(large_conf_change);
-    release_array(large_in_goodvar);
+    release_variable_state();
     release_array(unsatvar_stack);
     release_array(goodvar_stack);
-    release_array(clause_records);
-    release_array(large_sat_count);
-    release_array(large_sat_var);
-    release_array(large_clause_weight);
-    release_array(large_index_in_unsat_stack);
-    release_array(sat_var2);
+    release_clause_state();
     release_array(unsat_stack);
-    release_array(true_mask);
-    release_array(large_weight_clauses);
     release_array(flip_rows);
     flip_row_stride = 0;
     state_vars = state_clauses = -1;

@@ -487,6 +487,18 @@ TEST(Library, CallersRandomSequenceIsKept) {
     EXPECT_EQ(rand(), second);
 }
 
+// In a child: the address space it uses now and 64 MiB more, no further.
+[[maybe_unused]] static void limit_address_space_to_64_mib_more() {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t left = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
+    rlimit limit{left, left};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
 // Short of memory, a call fails with MEMORY and the process goes on. In a
 // child process whose address space has 64 MiB left, less than the
 // formula's clause arrays take (not under the sanitizers, which reserve
@@ -498,14 +510,7 @@ TEST(Library, OutOfMemoryIsAnError) {
     const std::string path = write_file("p cnf 2000000 9999999\n1 -2 0\n");
     const pid_t pid = fork();
     if (pid == 0) {
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t left = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
-        rlimit limit{left, left};
-        setrlimit(RLIMIT_AS, &limit);
+        limit_address_space_to_64_mib_more();
         brennik_solver* s = brennik_new();
         int code = brennik_read_file(s, path.c_str());
         if (code == BRENNIK_OK) code = brennik_solve(s);
@@ -536,14 +541,7 @@ TEST(Library, BatchBeyondMemoryBreaksTheFormula) {
     if (pid == 0) {
         std::vector<int32_t> batch(size_t{24} << 20);
         for (size_t i = 0; i < batch.size(); i += 2) batch[i] = 1;
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        const rlim_t left = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
-        rlimit limit{left, left};
-        setrlimit(RLIMIT_AS, &limit);
+        limit_address_space_to_64_mib_more();
         brennik_solver* s = brennik_new();
         const int32_t unit[] = {-1, 0};
         const int first = brennik_add_clauses(s, unit, 2);
