@@ -245,7 +245,8 @@ BRENNIK=$tmp/stub "$portfolio" sets/b/p3.cnf --slurm -j 3 --seeds 1..30 >race.ou
   fail "portfolio --slurm race: status $st, $(head -1 race.out) $(cat race.err)"
 eventually 30 gone || fail "portfolio --slurm: the losing tasks were not cancelled: $(squeue -h)"
 none_alive() { local p; for p in $(cat calls); do kill -0 "$p" 2>/dev/null && return 1; done; return 0; }
-eventually 30 none_alive || fail "portfolio --slurm: losing runs still alive"
+eventually 30 none_alive ||
+  fail "portfolio --slurm: losing runs still alive: $(for p in $(cat calls); do ps -o pid=,ppid=,args= -p "$p"; done | tr '\n' ';')"
 [ ! -e overslept ] || fail "portfolio --slurm: a loser ran to its end"
 [ "$(cat calls | wc -l)" -ge 5 ] || fail "portfolio --slurm: only $(cat calls | wc -l) runs started"
 BRENNIK=/nonexistent/brennik "$portfolio" sets/b/p3.cnf --slurm -j 2 --seeds 1..10 >race.out 2>race.err; st=$?
