@@ -8,7 +8,7 @@ import sys
 
 from . import ME, local, slurm
 from .errors import Failure, fail, note, printable
-from .plan import (count, expand, find_solver, key, plan, positive, seed_range, solver_spec,
+from .plan import (count, expand, find_solver, key, plan, positive, seed_range, solver_template,
                    FORMULA_SUFFIXES)
 from .report import plot, summarise
 from .runs import NAMES, Runs
@@ -48,7 +48,7 @@ def parse_args(argv):
                    help="memory limit of one run in MiB (default none): a run over it is "
                         "stopped and counts as MEMOUT; with --slurm each task asks for "
                         "this plus 100 MiB")
-    p.add_argument("--solver", action="append", type=solver_spec, default=[],
+    p.add_argument("--solver", action="append", type=solver_template, default=[],
                    metavar="[NAME=]COMMAND",
                    help="also run this solver under the same limits, e.g. "
                         "'minisat {formula}' (repeatable). {formula} is the formula's "

@@ -44,7 +44,7 @@ def count(text):
     return int(text)
 
 
-def solver_spec(text):
+def solver_template(text):
     """NAME=COMMAND, or a COMMAND named after its first word."""
     m = re.match(r"([A-Za-z][\w.+-]*)=(.*)", text, re.S)
     name, command = (m.group(1), m.group(2)) if m else (None, text)

@@ -33,7 +33,7 @@ def test_time_limits_are_the_programs(text, seconds):
         assert plan.positive(text) == seconds
 
 
-@pytest.mark.parametrize("text, spec", [
+@pytest.mark.parametrize("text, expected", [
     ("minisat {formula}", ("minisat", "minisat {formula}")),
     ("/opt/bin/kissat -q {formula}", ("kissat", "/opt/bin/kissat -q {formula}")),
     ("pico=picosat {formula}", ("pico", "picosat {formula}")),
@@ -42,12 +42,12 @@ def test_time_limits_are_the_programs(text, seconds):
     ("brennik {formula}", None),             # the name is taken
     ("'unclosed {formula}", None),
     ("{formula}", None)])
-def test_solver_templates(text, spec):
-    if spec is None:
+def test_solver_templates(text, expected):
+    if expected is None:
         with pytest.raises(argparse.ArgumentTypeError):
-            plan.solver_spec(text)
+            plan.solver_template(text)
     else:
-        assert plan.solver_spec(text) == spec
+        assert plan.solver_template(text) == expected
 
 
 def test_a_template_is_filled_and_its_formula_quoted():
