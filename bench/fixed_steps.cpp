@@ -27,7 +27,7 @@
 
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"

@@ -9,7 +9,7 @@
 
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "instance/reader.hpp"
 #include "instance/scanner.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"

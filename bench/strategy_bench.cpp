@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/formula.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"

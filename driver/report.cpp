@@ -8,7 +8,7 @@
 
 #include "driver/output.hpp"
 #include "driver/solution.hpp"
-#include "search/slots.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
 
@@ -37,44 +37,44 @@ std::string decimal(double x) {
 
 } // namespace
 
-void report(int32_t tries, double seconds) {
+void report(solver& s, int32_t tries, double seconds) {
     run_options defaults;
-    report(tries, seconds, defaults);
+    report(s, tries, seconds, defaults);
 }
 
-int report(int32_t tries, double seconds, const run_options& options) {
+int report(solver& s, int32_t tries, double seconds, const run_options& options) {
     std::string text;
-    const int status = compose_report(tries, seconds, options, false, text);
+    const int status = compose_report(s, tries, seconds, options, false, text);
     emit_lines(text);
     return status;
 }
 
-int compose_report(int32_t tries, double seconds, const run_options& options, bool time_limit_reached,
+int compose_report(solver& s, int32_t tries, double seconds, const run_options& options, bool time_limit_reached,
                    std::string& text) {
     auto comment = [&](const std::string& line) {
         if (!comments_off) text += line + "\n";
     };
     if (time_limit_reached) {
         comment("c time limit of " + decimal(options.time_limit) + " s reached after " + std::to_string(tries) +
-                " tries + " + std::to_string(step) + " steps");
+                " tries + " + std::to_string(s.step) + " steps");
         text += "s UNKNOWN\n";
         return 0;
     }
-    if (unsat_stack_fill_pointer != 0) {
+    if (s.unsat_stack_fill_pointer != 0) {
         // Only a run given a count limit says that it ran out.
         if (options.tries_given || options.steps_given)
-            comment("c limit of " + count_of(tries_made, "try", "tries") + " of " +
+            comment("c limit of " + count_of(s.tries_made, "try", "tries") + " of " +
                     count_of(options.steps, "step", "steps") + " reached");
         text += "s UNKNOWN\n";
         return 0;
     }
-    if (check_solution(text) != 1) {
+    if (check_solution(s, text) != 1) {
         text += "Sorry, something is wrong.\n";
         return 0;
     }
     text += "s SATISFIABLE\n";
-    if (options.witness) append_solution(text);
-    comment("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) + " steps (each try has " +
+    if (options.witness) append_solution(s, text);
+    comment("c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(s.step) + " steps (each try has " +
             with_commas(options.steps) + " steps).");
     std::ostringstream time_line;
     time_line << "c solveTime = " << seconds;
@@ -103,15 +103,15 @@ int64_t peak_memory_kib() {
 
 } // namespace
 
-void append_statistics(std::string& text, double read_seconds, double total_seconds, int64_t tries) {
+void append_statistics(solver& s, std::string& text, double read_seconds, double total_seconds, int64_t tries) {
     if (comments_off) return;
     const double search_seconds = total_seconds - read_seconds;
     text += "c readTime = " + decimal(read_seconds) + "\n";
     text += "c searchTime = " + decimal(search_seconds) + "\n";
     text += "c tries = " + std::to_string(tries) + "\n";
-    text += "c flips = " + std::to_string(total_flips) + "\n";
+    text += "c flips = " + std::to_string(s.total_flips) + "\n";
     text += "c flipsPerSecond = " +
-            std::to_string(search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(total_flips) / search_seconds)
+            std::to_string(search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(s.total_flips) / search_seconds)
                                               : 0) +
             "\n";
     text += "c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10) + "\n";

@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/times.h>
 
+#include "search/solver.hpp"
+
 #include "driver/options.hpp"
 
 // Solving time in seconds from two samples of the process's CPU time.
@@ -15,14 +17,14 @@ double solve_seconds(const tms& start, const tms& end);
 // diagnostic and "Sorry, something is wrong." when the check fails. The
 // second form follows the options (witness, comments, step limit) and
 // returns the exit status.
-void report(int32_t tries, double seconds);
-int report(int32_t tries, double seconds, const run_options& options);
+void report(solver& s, int32_t tries, double seconds);
+int report(solver& s, int32_t tries, double seconds, const run_options& options);
 // The same report appended to text, lines ended by line breaks;
 // time_limit_reached: the time limit stopped the search, which the report
 // says instead.
-int compose_report(int32_t tries, double seconds, const run_options& options, bool time_limit_reached,
+int compose_report(solver& s, int32_t tries, double seconds, const run_options& options, bool time_limit_reached,
                    std::string& text);
 
 // -v: what the run took (reading, searching, tries, flips, peak memory),
 // appended after the report; nothing under -q.
-void append_statistics(std::string& text, double read_seconds, double total_seconds, int64_t tries);
+void append_statistics(solver& s, std::string& text, double read_seconds, double total_seconds, int64_t tries);

@@ -52,11 +52,9 @@ struct run_watch {
     double searching_since = 0;
     double next_progress = 1;
     bool time_up = false;
-    int32_t current_try = 0;
 };
-run_watch watch;
 
-double cpu_seconds() {
+double cpu_seconds(const run_watch& watch) {
     tms now;
     times(&now);
     return solve_seconds(watch.start, now);
@@ -64,15 +62,17 @@ double cpu_seconds() {
 
 // Asked while the formula is read: only the time limit, since progress
 // lines speak of tries.
-bool poll_reading_limit() {
-    if (cpu_seconds() < watch.time_limit) return false;
+bool poll_reading_limit(void* context) {
+    run_watch& watch = *static_cast<run_watch*>(context);
+    if (cpu_seconds(watch) < watch.time_limit) return false;
     watch.time_up = true;
     return true;
 }
 
 // Called at the ticker's ticks and before each try.
-bool poll_limits() {
-    const double now = cpu_seconds();
+bool poll_limits(solver& s) {
+    run_watch& watch = *static_cast<run_watch*>(s.owner);
+    const double now = cpu_seconds(watch);
     if (watch.time_limit > 0 && now >= watch.time_limit) {
         watch.time_up = true;
         return true;
@@ -81,25 +81,25 @@ bool poll_limits() {
     if (watch.progress && run_phase != phase_init && now >= watch.next_progress) {
         watch.next_progress = std::floor(now) + 1;
         const double searched = now - watch.searching_since;
-        const int64_t flips = total_flips + (run_phase == phase_searching ? step : 0);
+        const int64_t flips = s.total_flips + (run_phase == phase_searching ? s.step : 0);
         // Tries counted from 1, as the statistics' "tries" counts them.
         emit_comment(
-            "c progress: try " + std::to_string(int64_t{signal_try} + 1) + ", " + count_of(step, "step", "steps") +
+            "c progress: try " + std::to_string(int64_t{signal_try} + 1) + ", " + count_of(s.step, "step", "steps") +
             ", " +
             count_of(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0, "flip", "flips") +
-            " per second, " + std::to_string(unsat_stack_fill_pointer) + " unsatisfied, fewest " +
-            std::to_string(fewest_unsat) + " in this try");
+            " per second, " + std::to_string(s.unsat_stack_fill_pointer) + " unsatisfied, fewest " +
+            std::to_string(s.fewest_unsat) + " in this try");
     }
     return false;
 }
 
 // The signal handler's view of the tries.
-void try_begins(int32_t try_number) {
+void try_begins(solver&, int32_t try_number) {
     signal_try = try_number;
     run_phase = phase_init;
 }
 
-void try_searches(int32_t) { run_phase = phase_searching; }
+void try_searches(solver&, int32_t) { run_phase = phase_searching; }
 
 // What an allocation failure needs to say so without allocating: whether
 // the banner is out, and the file the run is about.
@@ -145,6 +145,10 @@ int solve_command_line(int argc, char** argv) {
     case command_line::usage:
     case command_line::run: break;
     }
+    formula the_formula;
+    solver s(&the_formula);
+    run_watch watch;
+    s.owner = &watch;
     comments_off = options.quiet;
     signal_comments = options.quiet ? 0 : 1;
     run_file = options.file;
@@ -174,39 +178,42 @@ int solve_command_line(int argc, char** argv) {
     if (!open_source(src, path)) return refuse("Invalid filename: " + name);
     watch.start = start;
     watch.time_limit = options.time_limit;
-    if (watch.time_limit > 0) read_poll = poll_reading_limit;
+    if (watch.time_limit > 0) {
+        the_formula.read_poll = poll_reading_limit;
+        the_formula.read_poll_context = &watch;
+    }
     std::string message, warning;
-    const read_status read = read_formula(src, name.c_str(), message, read_options{options.strict}, &warning);
-    read_poll = nullptr;
+    const read_status read = read_formula(the_formula, src, name.c_str(), message, read_options{options.strict}, &warning);
+    the_formula.read_poll = nullptr;
     close_source(src);
     if (read == read_status::stopped) {
         // As a search that the limit stopped before its first try.
         run_phase = phase_reporting;
-        search_stopped = true;
-        step = 0;
+        s.search_stopped = true;
+        s.step = 0;
         tms end;
         times(&end);
         const double seconds = solve_seconds(start, end);
         std::string text;
-        const int status = compose_report(0, seconds, options, true, text);
-        if (options.verbose) append_statistics(text, seconds, seconds, 0);
+        const int status = compose_report(s, 0, seconds, options, true, text);
+        if (options.verbose) append_statistics(s, text, seconds, seconds, 0);
         emit_lines(text);
         return status;
     }
     if (read != read_status::ok) return refuse(message);
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
-    if (first_empty_clause >= 0) {
+    if (s.f->first_empty_clause >= 0) {
         run_phase = phase_reporting;
         // No assignment satisfies an empty clause, and the search would never end.
-        emit_comment("c clause " + std::to_string(first_empty_clause) + " (line " +
-                     std::to_string(first_empty_clause_line) + ") is empty");
+        emit_comment("c clause " + std::to_string(s.f->first_empty_clause) + " (line " +
+                     std::to_string(s.f->first_empty_clause_line) + ") is empty");
         emit("s UNSATISFIABLE");
-        free_memory();
         return options.exit_codes ? 20 : 0;
     }
-    seed_random(search_random, static_cast<unsigned>(seed));
+    seed_random(s.random, static_cast<unsigned>(seed));
 
-    set_functions();
+    set_functions(s);
+    signal_solver = &s;
     watch.progress = options.verbose && !options.quiet;
     tms read_end;
     times(&read_end);
@@ -214,17 +221,18 @@ int solve_command_line(int argc, char** argv) {
     watch.searching_since = read_seconds;
     watch.next_progress = std::floor(read_seconds) + 1;
     const bool watched = watch.time_limit > 0 || watch.progress;
+    solver* const ticked[] = {&s};
     if (watched) {
-        search_poll = poll_limits;
-        track_fewest = watch.progress;
+        s.search_poll = poll_limits;
+        s.track_fewest = watch.progress;
         // Ticks fine enough to stop within a tenth of a second of the limit.
-        start_ticker(0.02);
+        start_ticker(0.02, ticked, 1);
     }
-    const int32_t tries = run_tries(static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps),
+    const int32_t tries = run_tries(s, static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps),
                                    try_hooks{try_begins, try_searches});
     if (watched) {
         stop_ticker();
-        search_poll = nullptr;
+        s.search_poll = nullptr;
     }
     run_phase = phase_reporting;
     tms end;
@@ -233,10 +241,9 @@ int solve_command_line(int argc, char** argv) {
     // The whole report is composed before its first line goes out: memory
     // that runs out here leaves no half answer.
     std::string text;
-    const int status = compose_report(tries, seconds, options, search_stopped && watch.time_up, text);
-    if (options.verbose) append_statistics(text, read_seconds, seconds, tries_made);
+    const int status = compose_report(s, tries, seconds, options, s.search_stopped && watch.time_up, text);
+    if (options.verbose) append_statistics(s, text, read_seconds, seconds, s.tries_made);
     emit_lines(text);
-    free_memory();
     return status;
 }
 

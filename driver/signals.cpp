@@ -5,11 +5,12 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "search/slots.hpp"
+#include "search/solver.hpp"
 
 volatile std::sig_atomic_t run_phase = phase_reading;
 volatile std::sig_atomic_t signal_try = 0;
 volatile std::sig_atomic_t signal_comments = 1;
+const solver* volatile signal_solver = nullptr;
 
 namespace {
 
@@ -64,7 +65,8 @@ void write_if_ready(const char* data, size_t size) {
 void on_termination_signal(int sig) {
     int saved_errno = errno;
     char buf[160];
-    size_t size = format_signal_report(buf, sizeof buf, sig, run_phase, signal_try, step, signal_comments != 0);
+    size_t size = format_signal_report(buf, sizeof buf, sig, run_phase, signal_try,
+                                       signal_solver != nullptr ? signal_solver->step : 0, signal_comments != 0);
     write_if_ready(buf, size);
 
     struct sigaction dfl {};

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "search/solver.hpp"
+
 // Where the run stands, as the handler sees it.
 enum run_phase_value : int {
     phase_reading = 0,   // start-up and reading the formula
@@ -18,6 +20,8 @@ enum run_phase_value : int {
 extern volatile std::sig_atomic_t run_phase;
 extern volatile std::sig_atomic_t signal_try;      // number of the current try
 extern volatile std::sig_atomic_t signal_comments; // 0 under -q: the handler's report has no c line
+// The solver whose steps the handler reports; null before the search.
+extern const solver* volatile signal_solver;
 
 // Installs the handler for SIGINT, SIGTERM and SIGXCPU (a signal that the
 // parent left ignored stays ignored) and gives SIGPIPE its default action,

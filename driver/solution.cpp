@@ -3,36 +3,36 @@
 #include <string>
 
 #include "driver/output.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/state.hpp"
 
-int32_t check_solution(std::string& diagnostic) {
-    const int32_t c = first_unsatisfied_clause();
+int32_t check_solution(solver& s, std::string& diagnostic) {
+    const int32_t c = first_unsatisfied_clause(s);
     if (c < 0) return 1;
-    const lit_entry* lits = clause_lit[c];
+    const lit_entry* lits = s.f->clause_lit[c];
     std::string literals, values;
-    for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
+    for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
         if (lits[k].polarity == 0) literals += '-';
         literals += std::to_string(lits[k].var_index) + " ";
-        values += std::to_string(cur_soln[lits[k].var_index]) + " ";
+        values += std::to_string(s.cur_soln[lits[k].var_index]) + " ";
     }
     diagnostic += "clause " + std::to_string(c) + " is not satisfied\n" + literals + "\n" + values + "\n";
     return 0;
 }
 
-int32_t verify_sol() {
+int32_t verify_sol(solver& s) {
     std::string diagnostic;
-    const int32_t ok = check_solution(diagnostic);
+    const int32_t ok = check_solution(s, diagnostic);
     emit_lines(diagnostic);
     return ok;
 }
 
-void append_solution(std::string& text) {
+void append_solution(solver& s, std::string& text) {
     char digits[16];
     text += "v ";
-    for (int32_t i = 1; i <= num_vars; ++i) {
-        if (cur_soln[i] == 0) text += '-';
+    for (int32_t i = 1; i <= s.f->num_vars; ++i) {
+        if (s.cur_soln[i] == 0) text += '-';
         int n = 0;
         for (int32_t x = i; x > 0; x /= 10) digits[n++] = static_cast<char>('0' + x % 10);
         while (n > 0) text += digits[--n];
@@ -41,8 +41,8 @@ void append_solution(std::string& text) {
     text += "0\n";
 }
 
-void print_solution() {
+void print_solution(solver& s) {
     std::string text;
-    append_solution(text);
+    append_solution(s, text);
     emit_lines(text);
 }

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "search/solver.hpp"
+
 // 1 when cur_soln satisfies every clause; otherwise appends the diagnostic
 // of the first clause that fails (its number, its literals, their values;
 // lines ended by line breaks) to diagnostic and returns 0.
-int32_t check_solution(std::string& diagnostic);
+int32_t check_solution(solver& s, std::string& diagnostic);
 // The same, printing the diagnostic.
-int32_t verify_sol();
+int32_t verify_sol(solver& s);
 
 // "v " lines of ten literals each, then the remaining literals and "0",
 // appended to text, each line ended by a line break; or printed.
-void append_solution(std::string& text);
-void print_solution();
+void append_solution(solver& s, std::string& text);
+void print_solution(solver& s);

@@ -7,7 +7,13 @@
 
 namespace {
 
-void on_tick(int) { step_budget = 0; }
+// The handler's: set before the timer starts, cleared after it stops.
+solver* const* ticked = nullptr;
+volatile std::sig_atomic_t ticked_count = 0;
+
+void on_tick(int) {
+    for (int i = 0; i < ticked_count; ++i) ticked[i]->step_budget.store(0, std::memory_order_relaxed);
+}
 
 itimerval every(double interval) {
     itimerval t{};
@@ -19,7 +25,9 @@ itimerval every(double interval) {
 
 } // namespace
 
-void start_ticker(double interval) {
+void start_ticker(double interval, solver* const* solvers, int count) {
+    ticked = solvers;
+    ticked_count = count;
     struct sigaction act {};
     act.sa_handler = on_tick;
     sigemptyset(&act.sa_mask);
@@ -36,4 +44,6 @@ void stop_ticker() {
     act.sa_handler = SIG_IGN;
     sigemptyset(&act.sa_mask);
     sigaction(SIGPROF, &act, nullptr); // a tick already on its way lands nowhere
+    ticked_count = 0;
+    ticked = nullptr;
 }

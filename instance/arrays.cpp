@@ -1,5 +1,6 @@
 #include "instance/arrays.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,8 @@ constexpr bool use_heap = false;
 constexpr size_t line = 64;
 constexpr size_t page = 4096;
 constexpr size_t huge_page = size_t{2} << 20;
-size_t next_colour = 0;
+// Shared by every solver of the process; only the spread matters, not the order.
+std::atomic<size_t> next_colour{0};
 constexpr size_t huge_lines = huge_page / line;
 
 struct mapping {
@@ -140,10 +142,9 @@ void* allocate_mapping(size_t bytes, bool growable) {
     }
     // The multipliers are prime to the counts of offsets they cycle
     // through, so that consecutive arrays land far apart.
-    ++next_colour;
+    const size_t colour = next_colour.fetch_add(1, std::memory_order_relaxed) + 1;
     const bool large = bytes >= 2 * huge_page;
-    const size_t offset =
-        line * (1 + (large ? next_colour * 9973 % (huge_lines - 1) : next_colour * 61 % (page / line - 1)));
+    const size_t offset = line * (1 + (large ? colour * 9973 % (huge_lines - 1) : colour * 61 % (page / line - 1)));
     const size_t length = bytes + offset;
     void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();

@@ -5,48 +5,47 @@
 
 #include "instance/neighbors.hpp"
 #include "instance/occurrences.hpp"
-#include "instance/storage.hpp"
-
-int32_t first_empty_clause = -1;
-int64_t first_empty_clause_line = 0;
+#include "instance/list_blocks.hpp"
 
 namespace {
 
 // Marks each variable that stands twice in a clause: pairwise in a short
 // clause, in a sorted copy of its variables (scratch) in a long one, so
 // that nothing per announced variable is needed for it.
-void note_repeats(const lit_entry* list, int32_t count, std::vector<int32_t>& scratch) {
+void note_repeats(formula& f, const lit_entry* list, int32_t count, std::vector<int32_t>& scratch) {
     constexpr int32_t pairwise_up_to = 16;
     if (count <= pairwise_up_to) {
         for (int32_t i = 1; i < count; ++i)
             for (int32_t j = 0; j < i; ++j)
-                if (list[i].var_index == list[j].var_index) repeated_in_clause[list[i].var_index] = 1;
+                if (list[i].var_index == list[j].var_index) f.repeated_in_clause[list[i].var_index] = 1;
         return;
     }
     scratch.clear();
     for (int32_t k = 0; k < count; ++k) scratch.push_back(list[k].var_index);
     std::sort(scratch.begin(), scratch.end());
     for (size_t k = 1; k < scratch.size(); ++k)
-        if (scratch[k] == scratch[k - 1]) repeated_in_clause[scratch[k]] = 1;
+        if (scratch[k] == scratch[k - 1]) f.repeated_in_clause[scratch[k]] = 1;
 }
 
 } // namespace
 
-void begin_formula(formula_builder& b, int32_t vars, int32_t clauses) {
+void begin_formula(formula_builder& b, formula& f, int32_t vars, int32_t clauses) {
+    b.target = &f;
     b.next_clause = 0;
-    first_empty_clause = -1;
-    first_empty_clause_line = 0;
-    num_vars = vars;
-    num_clauses = clauses;
-    allocate_store_arrays(num_vars, num_clauses); // zeroed
-    min_clause_len = num_vars;
-    max_clause_len = 0;
+    f.first_empty_clause = -1;
+    f.first_empty_clause_line = 0;
+    f.num_vars = vars;
+    f.num_clauses = clauses;
+    allocate_store_arrays(f, f.num_vars, f.num_clauses); // zeroed
+    f.min_clause_len = f.num_vars;
+    f.max_clause_len = 0;
 }
 
 void store_clause(formula_builder& b, const int32_t* lits, int32_t count, int64_t line) {
+    formula& f = *b.target;
     const int32_t c = b.next_clause++;
-    lit_entry* list = append_clause_list(c, count);
-    int32_t* counted = occurrence_count;
+    lit_entry* list = append_clause_list(f, c, count);
+    int32_t* counted = f.occurrence_count;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t lit = lits[k];
         const int32_t var = lit < 0 ? -lit : lit;
@@ -55,16 +54,17 @@ void store_clause(formula_builder& b, const int32_t* lits, int32_t count, int64_
         ++counted[2 * static_cast<int64_t>(var) + polarity];
     }
     list[count] = make_lit_entry(0, 0);
-    note_repeats(list, count, b.sorted_vars);
-    if (count > max_clause_len) max_clause_len = count;
-    if (count < min_clause_len) min_clause_len = count;
-    if (count == 0 && first_empty_clause < 0) {
-        first_empty_clause = c;
-        first_empty_clause_line = line;
+    note_repeats(f, list, count, b.sorted_vars);
+    if (count > f.max_clause_len) f.max_clause_len = count;
+    if (count < f.min_clause_len) f.min_clause_len = count;
+    if (count == 0 && f.first_empty_clause < 0) {
+        f.first_empty_clause = c;
+        f.first_empty_clause_line = line;
     }
 }
 
-void finish_formula(formula_builder&) {
-    if (!build_variable_lists() || !build_neighbor_relation()) throw std::bad_alloc();
-    probtype = classify(min_clause_len, max_clause_len);
+void finish_formula(formula_builder& b) {
+    formula& f = *b.target;
+    if (!build_variable_lists(f) || !build_neighbor_relation(f)) throw std::bad_alloc();
+    f.probtype = classify(f.min_clause_len, f.max_clause_len);
 }

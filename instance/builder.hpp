@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "instance/store.hpp"
-
-extern int32_t first_empty_clause;      // number of the first empty clause, -1 if none
-extern int64_t first_empty_clause_line; // the line that ends it
+#include "instance/formula.hpp"
 
 struct formula_builder {
+    formula* target = nullptr;        // the formula being built
     int32_t next_clause = 0;          // the number of the clause stored next
     std::vector<int32_t> sorted_vars; // scratch for the repeats of long clauses
 };
@@ -24,10 +22,10 @@ inline bool within_capacity(int64_t vars, int64_t clauses) {
 }
 
 // For the counts of a problem line within the capacities, neither
-// negative: replaces the store by empty, zeroed arrays laid out for them,
+// negative: replaces f's lists by empty, zeroed arrays laid out for them,
 // sets num_vars and num_clauses and starts the length bounds and the
-// first empty clause. Throws std::bad_alloc.
-void begin_formula(formula_builder& b, int32_t vars, int32_t clauses);
+// first empty clause; b then builds f. Throws std::bad_alloc.
+void begin_formula(formula_builder& b, formula& f, int32_t vars, int32_t clauses);
 
 // Stores the next clause: count literals, each nonzero with its variable in
 // 1 to num_vars, ended on line (for the first empty clause's report).

@@ -5,4 +5,5 @@
 // Builds var_neighbor and var_neighbor_count from the literal lists (through
 // their compact copies, so build_variable_lists() must have run). Returns false
 // when the lists would not fit in memory.
-bool build_neighbor_relation();
+struct formula;
+bool build_neighbor_relation(formula& f);

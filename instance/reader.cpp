@@ -8,12 +8,9 @@
 
 #include "instance/builder.hpp"
 #include "instance/file_source.hpp"
-#include "instance/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
-#include "instance/storage.hpp"
-
-bool (*read_poll)() = nullptr;
+#include "instance/list_blocks.hpp"
 
 namespace {
 
@@ -164,9 +161,9 @@ std::string describe_byte(int c) {
     return hex;
 }
 
+// read_formula releases the lists of a formula that failed.
 read_status fail(std::string& message, std::string text) {
     message = std::move(text);
-    free_memory();
     return read_status::malformed;
 }
 
@@ -180,19 +177,20 @@ read_status read_failed(std::string& message, const char* name, const input_sour
 
 namespace {
 
-read_status read_whole_formula(input_source& src, const char* name, std::string& message, const read_options& options,
+read_status read_whole_formula(formula& f, input_source& src, const char* name, std::string& message, const read_options& options,
                                std::string* warning) {
     scanner s;
     scanner_open(s, &src);
+    s.polled = &f;
     struct closer {
         scanner& s;
         ~closer() { scanner_close(s); }
     } close_on_return{s};
 
-    num_vars = 0;
-    num_clauses = 0;
-    first_empty_clause = -1;
-    first_empty_clause_line = 0;
+    f.num_vars = 0;
+    f.num_clauses = 0;
+    f.first_empty_clause = -1;
+    f.first_empty_clause_line = 0;
 
     // Everything up to the first line that begins with p is skipped whole.
     for (;;) {
@@ -218,12 +216,12 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     if (!problem_line_ok && options.strict)
         return fail(message, where(name, problem_line) + "problem line is not 'p cnf VARIABLES CLAUSES'");
     formula_builder builder;
-    begin_formula(builder, static_cast<int32_t>(counts.vars), static_cast<int32_t>(counts.clauses));
+    begin_formula(builder, f, static_cast<int32_t>(counts.vars), static_cast<int32_t>(counts.clauses));
 
     // The literals of the clause being read; grows to the longest clause.
     std::vector<int32_t> temp_lit;
 
-    for (int32_t c = 0; c < num_clauses; ++c) {
+    for (int32_t c = 0; c < f.num_clauses; ++c) {
         int32_t count = 0;
         temp_lit.clear();
         for (;;) {
@@ -236,7 +234,7 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
                     const int64_t last_line = s.last_byte == '\n' && s.line > 1 ? s.line - 1 : s.line;
                     return fail(message, where(name, last_line) + "file ends " +
                                              (count > 0 ? "inside a clause, " : "") + "after " + std::to_string(c) +
-                                             " of " + count_of(num_clauses, "announced clause", "announced clauses"));
+                                             " of " + count_of(f.num_clauses, "announced clause", "announced clauses"));
                 }
                 if (got == int_scan::overflow)
                     return fail(message, where(name, s.line) + "literal outside the 32-bit range");
@@ -245,9 +243,9 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
             }
             if (lit == 0) break;
             int64_t var = lit < 0 ? -int64_t{lit} : lit;
-            if (var > num_vars)
+            if (var > f.num_vars)
                 return fail(message, where(name, s.line) + "variable " + std::to_string(var) + " out of range 1 to " +
-                                         std::to_string(num_vars));
+                                         std::to_string(f.num_vars));
             if (count == MAX_VARS)
                 return fail(message, where(name, s.line) + "clause " + std::to_string(c) + " has more than " +
                                          std::to_string(MAX_VARS) + " literals");
@@ -266,18 +264,18 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
     if (options.strict) {
         if (past > 0)
             return fail(message, where(name, past) + "clause past the " +
-                                     count_of(num_clauses, "announced clause", "announced clauses"));
+                                     count_of(f.num_clauses, "announced clause", "announced clauses"));
     }
     if (warning != nullptr) {
         warning->clear();
         const std::string at = std::string("brennik: warning: ") + name + ":";
         if (!problem_line_ok)
             *warning = at + std::to_string(problem_line) + ": problem line is not 'p cnf VARIABLES CLAUSES'; read as " +
-                       count_of(num_vars, "variable", "variables") + " and " +
-                       count_of(num_clauses, "clause", "clauses");
+                       count_of(f.num_vars, "variable", "variables") + " and " +
+                       count_of(f.num_clauses, "clause", "clauses");
         else if (past > 0)
             *warning = at + std::to_string(past) + ": the file goes on after the " +
-                       count_of(num_clauses, "announced clause", "announced clauses") +
+                       count_of(f.num_clauses, "announced clause", "announced clauses") +
                        "; the rest is not part of the formula";
     }
 
@@ -287,34 +285,37 @@ read_status read_whole_formula(input_source& src, const char* name, std::string&
 
 } // namespace
 
-void free_memory() {
-    release_store_blocks();
-    free_occurrences();
-    free_neighbor_rows();
+void free_memory(formula& f) {
+    release_store_blocks(f);
+    free_occurrences(f);
 }
 
-read_status read_formula(input_source& src, const char* name, std::string& message, const read_options& options,
-                         std::string* warning) {
+formula::~formula() { free_memory(*this); }
+
+read_status read_formula(formula& f, input_source& src, const char* name, std::string& message,
+                         const read_options& options, std::string* warning) {
     try {
-        return read_whole_formula(src, name, message, options, warning);
+        const read_status status = read_whole_formula(f, src, name, message, options, warning);
+        if (status != read_status::ok) free_memory(f);
+        return status;
     } catch (const std::bad_alloc&) {
-        free_memory();
+        free_memory(f);
         message = std::string("error: ") + name + ": out of memory";
         return read_status::out_of_memory;
     } catch (const read_stopped&) {
-        free_memory();
+        free_memory(f);
         message.clear();
         return read_status::stopped;
     }
 }
 
-bool build_instance(const char* path) { return build_instance(path, read_options{}, nullptr); }
+bool build_instance(formula& f, const char* path) { return build_instance(f, path, read_options{}, nullptr); }
 
-bool build_instance(const char* path, const read_options& options, std::string* warning) {
+bool build_instance(formula& f, const char* path, const read_options& options, std::string* warning) {
     input_source src;
     if (!open_source(src, path)) return false;
     std::string message;
-    read_status status = read_formula(src, path, message, options, warning);
+    read_status status = read_formula(f, src, path, message, options, warning);
     close_source(src);
     if (status != read_status::ok) {
         std::printf("%s\n", message.c_str());

@@ -27,7 +27,7 @@ void scanner_close(scanner& s) {
 
 bool scanner_refill(scanner& s) {
     if (s.at_end) return false;
-    poll_reading();
+    if (s.polled != nullptr) poll_reading(*s.polled);
     if (s.end > 0) s.last_byte = s.buf[s.end - 1];
     int64_t got = s.src->read(s.src, s.buf, buffer_size);
     s.pos = 0;

@@ -9,6 +9,8 @@
 
 #include "instance/source.hpp"
 
+struct formula;
+
 struct scanner {
     input_source* src = nullptr;
     char* buf = nullptr;
@@ -19,6 +21,7 @@ struct scanner {
     bool failed = false;    // the source reported an error (src->error)
     bool line_start = true; // nothing but blanks since the last line break
     char last_byte = '\n';  // the last byte of the data before buf; a line break before any
+    const formula* polled = nullptr; // whose read_poll is asked at every refill
 };
 
 void scanner_open(scanner& s, input_source* src);

@@ -1,8 +1,10 @@
-// The C interface over the solver. The solver keeps its formula as numbers
-// in DIMACS order and builds the store from them through the reader's own
-// builder, so that the store, the errors and the run are the program's on
-// the same clauses in a file. The store is kept while the formula stays as
-// it is: a later solve builds nothing.
+// The C interface over the solver. Each handle keeps its formula as numbers
+// in DIMACS order and builds its formula in memory from them through the
+// reader's own builder, so that the formula, the errors and the run are the
+// program's on the same clauses in a file. The built formula is kept while
+// the numbers stay as they are: a later solve builds nothing. Every handle
+// has a formula and a search of its own, so that any number of them can be
+// used at once, each from one thread at a time.
 #include "brennik.h"
 
 #include <algorithm>
@@ -10,20 +12,22 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "instance/builder.hpp"
 #include "instance/file_source.hpp"
 #include "instance/read_poll.hpp"
 #include "instance/reader.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
-#include "search/slots.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
 #include "weighting/select.hpp"
@@ -66,18 +70,32 @@ struct brennik_solver {
     double cpu_seconds = 0;
 
     std::string error;
+
+    // The formula built from numbers (valid while built_version is version
+    // and it holds no assumption), and the search over it.
+    formula built;
+    uint64_t built_version = 0;
+    bool built_valid = false;
+    solver search{&built};
+    double solve_started = 0;
 };
 
 namespace {
 
-std::atomic<bool> solver_live{false};
-// The live solver once made: what brennik_delete accepts.
-std::atomic<brennik_solver*> live_solver{nullptr};
+// The handles made and not yet deleted: what brennik_delete and
+// brennik_interrupt accept. It holds addresses only, no state of a solve.
+std::mutex handles_lock;
+std::unordered_set<const brennik_solver*>& live_handles() {
+    static auto* handles = new std::unordered_set<const brennik_solver*>; // never destroyed: used until exit
+    return *handles;
+}
+bool is_live(const brennik_solver* s) {
+    std::lock_guard<std::mutex> hold(handles_lock);
+    return live_handles().count(s) != 0;
+}
 // Why the last brennik_new failed; static text, so that no state is needed.
 std::atomic<const char*> creation_error{""};
 
-constexpr const char* busy_message =
-    "another Brennik solver is live in this process (the search state is one per process); delete it first";
 constexpr const char* memory_message = "out of memory";
 constexpr int32_t poll_interval = 1000;
 
@@ -131,36 +149,23 @@ int read_code(read_status status) {
     return BRENNIK_ERROR_INTERNAL;
 }
 
-// The solver whose solve runs: what the search's poll looks at.
-brennik_solver* polled = nullptr;
-double solve_started = 0;
-
-bool poll_solve() {
-    brennik_solver* s = polled;
+// What the search and the reading look at while a solve runs.
+bool solve_should_stop(brennik_solver* s) {
     if (s->interrupted.load(std::memory_order_relaxed)) return true;
     if (s->terminate != nullptr && s->terminate(s->terminate_state) != 0) return true;
-    return s->time_limit > 0 && thread_cpu_seconds() - solve_started >= s->time_limit;
+    return s->time_limit > 0 && thread_cpu_seconds() - s->solve_started >= s->time_limit;
 }
+bool poll_reading(void* context) { return solve_should_stop(static_cast<brennik_solver*>(context)); }
 
-// What the store holds: the formula of owner at version, built without
-// assumptions, or nothing to use (valid false). The store is one per
-// process, as is the live solver.
-struct kept_store {
-    const brennik_solver* owner = nullptr;
-    uint64_t version = 0;
-    bool valid = false;
-};
-kept_store kept;
-
-void drop_store() {
-    free_memory();
-    kept = kept_store{};
+void drop_store(brennik_solver* s) {
+    free_memory(s->built);
+    s->built_valid = false;
 }
 
 // The store built from the solver's clauses and then one unit clause per
 // assumption, as the reader builds it from the same clauses in a file
 // (clause c on line c + 2, behind the problem line), with its errors.
-read_status build_clauses(const brennik_solver* s, std::string& message) {
+read_status build_clauses(brennik_solver* s, std::string& message) {
     const int32_t vars = formula_vars(s);
     const int64_t clauses = s->clauses + static_cast<int64_t>(s->assumptions.size());
     if (!within_capacity(vars, clauses)) {
@@ -168,14 +173,14 @@ read_status build_clauses(const brennik_solver* s, std::string& message) {
         return read_status::over_capacity;
     }
     formula_builder builder;
-    begin_formula(builder, vars, static_cast<int32_t>(clauses));
+    begin_formula(builder, s->built, vars, static_cast<int32_t>(clauses));
     const int32_t* at = s->numbers.data();
     for (int32_t c = 0; c < static_cast<int32_t>(s->clauses); ++c) {
-        poll_reading_at(c);
+        poll_reading_at(s->built, c);
         const int32_t* end = at;
         while (*end != 0) ++end;
         if (end - at > MAX_VARS) {
-            free_memory();
+            free_memory(s->built);
             message = "error: formula:" + std::to_string(int64_t{c} + 2) + ": clause " + std::to_string(c) +
                       " has more than " + std::to_string(MAX_VARS) + " literals";
             return read_status::malformed;
@@ -193,22 +198,24 @@ read_status build_clauses(const brennik_solver* s, std::string& message) {
 // unchanged and nothing is assumed, else built anew. Assumptions' units
 // make a store for one solve only.
 read_status prepare_store(brennik_solver* s, std::string& message) {
-    if (kept.valid && kept.owner == s && kept.version == s->version && s->assumptions.empty())
-        return read_status::ok;
-    drop_store();
+    if (s->built_valid && s->built_version == s->version && s->assumptions.empty()) return read_status::ok;
+    drop_store(s);
     read_status status;
     try {
         status = build_clauses(s, message);
     } catch (const std::bad_alloc&) {
-        free_memory();
+        free_memory(s->built);
         message = "error: formula: out of memory";
         status = read_status::out_of_memory;
     } catch (const read_stopped&) {
-        free_memory();
+        free_memory(s->built);
         message.clear();
         status = read_status::stopped;
     }
-    if (status == read_status::ok && s->assumptions.empty()) kept = kept_store{s, s->version, true};
+    if (status == read_status::ok && s->assumptions.empty()) {
+        s->built_valid = true;
+        s->built_version = s->version;
+    }
     return status;
 }
 
@@ -219,7 +226,7 @@ read_status prepare_store(brennik_solver* s, std::string& message) {
 // improvement copies just those. A try starts from a fresh assignment: its
 // first improvement copies the whole, once a try, as init does.
 struct best_keeper {
-    void (*bound_flip)(int32_t) = nullptr;
+    void (*bound_flip)(solver&, int32_t) = nullptr;
     int32_t* best = nullptr; // num_vars + 1 entries, as cur_soln
     int32_t best_unsat = INT32_MAX;
     std::vector<int32_t> changed; // the listed variables
@@ -227,126 +234,142 @@ struct best_keeper {
     std::vector<uint8_t> listed;
     bool in_step = false; // best equals cur_soln but for the listed variables
 };
-best_keeper keeper;
 
-void take_whole_assignment() {
-    std::copy(cur_soln, cur_soln + num_vars + 1, keeper.best);
+// The search's owner while a solve runs: what its hooks need.
+struct solve_context {
+    brennik_solver* handle;
+    best_keeper keeper;
+};
+solve_context& context_of(solver& s) { return *static_cast<solve_context*>(s.owner); }
+
+bool poll_search(solver& s) { return solve_should_stop(context_of(s).handle); }
+
+void take_whole_assignment(solver& s, best_keeper& keeper) {
+    std::copy(s.cur_soln, s.cur_soln + s.f->num_vars + 1, keeper.best);
     for (int32_t i = 0; i < keeper.changed_count; ++i) keeper.listed[keeper.changed[i]] = 0;
     keeper.changed_count = 0;
     keeper.in_step = true;
 }
 
-void take_improvement() {
-    keeper.best_unsat = unsat_stack_fill_pointer;
-    if (!keeper.in_step) return take_whole_assignment();
+void take_improvement(solver& s, best_keeper& keeper) {
+    keeper.best_unsat = s.unsat_stack_fill_pointer;
+    if (!keeper.in_step) return take_whole_assignment(s, keeper);
     for (int32_t i = 0; i < keeper.changed_count; ++i) {
         const int32_t x = keeper.changed[i];
-        keeper.best[x] = cur_soln[x];
+        keeper.best[x] = s.cur_soln[x];
         keeper.listed[x] = 0;
     }
     keeper.changed_count = 0;
 }
 
 // In the flip slot while a solve runs: the bound flip, then the bookkeeping.
-void flip_keeping_best(int32_t v) {
-    keeper.bound_flip(v);
+void flip_keeping_best(solver& s, int32_t v) {
+    best_keeper& keeper = context_of(s).keeper;
+    keeper.bound_flip(s, v);
     if (keeper.listed[v] == 0) {
         keeper.listed[v] = 1;
         keeper.changed[keeper.changed_count++] = v;
     }
-    if (unsat_stack_fill_pointer < keeper.best_unsat) [[unlikely]]
-        take_improvement();
+    if (s.unsat_stack_fill_pointer < keeper.best_unsat) [[unlikely]]
+        take_improvement(s, keeper);
 }
 
 // After init(), before the try's first step.
-void keep_best_at_try_start(int32_t) {
-    if (unsat_stack_fill_pointer < keeper.best_unsat) {
-        keeper.best_unsat = unsat_stack_fill_pointer;
-        take_whole_assignment();
+void keep_best_at_try_start(solver& s, int32_t) {
+    best_keeper& keeper = context_of(s).keeper;
+    if (s.unsat_stack_fill_pointer < keeper.best_unsat) {
+        keeper.best_unsat = s.unsat_stack_fill_pointer;
+        take_whole_assignment(s, keeper);
     } else {
         keeper.in_step = false;
     }
 }
 
-// Puts back what a solve changed outside the solver, whatever way it ends:
-// the search's hooks and the store; and hands the tries' statistics to the
-// solver once the tries have begun.
+// Puts back what a solve changed in the search, whatever way it ends: its
+// hooks and the formula built for it; and hands the tries' statistics to the
+// handle once the tries have begun.
 struct solve_scope {
     brennik_solver* s;
+    solve_context& context;
     bool tried = false;
     ~solve_scope() {
+        solver& search = s->search;
         if (tried) {
-            s->tries_made = tries_made;
-            s->flips = total_flips;
+            s->tries_made = search.tries_made;
+            s->flips = search.total_flips;
         }
-        if (keeper.bound_flip != nullptr) flip = keeper.bound_flip;
-        keeper = best_keeper{};
-        search_poll = nullptr;
-        read_poll = nullptr;
-        poll_every = 0;
-        initial_phases = nullptr;
-        polled = nullptr;
-        // The store stays for the next solve, unless it holds assumptions.
-        if (!kept.valid) free_memory();
-        release_search_state();
+        if (context.keeper.bound_flip != nullptr) search.flip = context.keeper.bound_flip;
+        search.search_poll = nullptr;
+        search.poll_every = 0;
+        search.initial_phases = nullptr;
+        search.owner = nullptr;
+        s->built.read_poll = nullptr;
+        s->built.read_poll_context = nullptr;
+        // The formula stays for the next solve, unless it holds assumptions.
+        if (!s->built_valid) free_memory(s->built);
+        release_search_state(search);
         s->assumptions.clear();
         s->phases.clear();
     }
 };
 
 int solve(brennik_solver* s) {
-    solve_scope scope{s};
+    solve_context context{s, {}};
+    solve_scope scope{s, context};
+    solver& search = s->search;
     s->interrupted.store(false, std::memory_order_relaxed);
 
     // From zeroed state, as the program's run: some entries carry from a
     // try to the next.
-    release_search_state();
+    release_search_state(search);
+    search.owner = &context;
     std::string message;
-    // The limits and the interrupt hold while the store is built, too.
-    polled = s;
-    read_poll = poll_solve;
+    // The limits and the interrupt hold while the formula is built, too.
+    s->built.read_poll = poll_reading;
+    s->built.read_poll_context = s;
     const read_status status = prepare_store(s, message);
-    read_poll = nullptr;
+    s->built.read_poll = nullptr;
     if (status == read_status::stopped) return BRENNIK_UNKNOWN;
     if (status != read_status::ok) return fail(s, read_code(status), message);
-    if (first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
+    const formula& f = s->built;
+    if (f.first_empty_clause >= 0) return BRENNIK_UNSATISFIABLE;
 
-    seed_random(search_random, static_cast<unsigned>(s->seed));
-    set_functions();
+    seed_random(search.random, static_cast<unsigned>(s->seed));
+    set_functions(search);
 
     std::vector<int8_t> phases;
     if (!s->phases.empty()) {
-        phases.assign(static_cast<size_t>(num_vars) + 1, -1);
+        phases.assign(static_cast<size_t>(f.num_vars) + 1, -1);
         for (int32_t lit : s->phases) {
             const int32_t var = lit < 0 ? -lit : lit;
-            if (var <= num_vars) phases[var] = lit > 0 ? 1 : 0;
+            if (var <= f.num_vars) phases[var] = lit > 0 ? 1 : 0;
         }
     }
-    s->best.assign(static_cast<size_t>(num_vars) + 1, 0);
+    best_keeper& keeper = context.keeper;
+    s->best.assign(static_cast<size_t>(f.num_vars) + 1, 0);
     keeper.best = s->best.data();
-    keeper.changed.assign(static_cast<size_t>(num_vars) + 1, 0);
-    keeper.listed.assign(static_cast<size_t>(num_vars) + 1, 0);
-    keeper.bound_flip = flip;
-    flip = flip_keeping_best;
-    polled = s;
-    search_poll = poll_solve;
-    poll_every = poll_interval;
+    keeper.changed.assign(static_cast<size_t>(f.num_vars) + 1, 0);
+    keeper.listed.assign(static_cast<size_t>(f.num_vars) + 1, 0);
+    keeper.bound_flip = search.flip;
+    search.flip = flip_keeping_best;
+    search.search_poll = poll_search;
+    search.poll_every = poll_interval;
 
     // The program's tries; init() of the first takes the phases.
-    if (!phases.empty()) initial_phases = phases.data();
+    if (!phases.empty()) search.initial_phases = phases.data();
     scope.tried = true;
-    run_tries(static_cast<int32_t>(s->tries - 1), static_cast<int32_t>(s->steps),
+    run_tries(search, static_cast<int32_t>(s->tries - 1), static_cast<int32_t>(s->steps),
               try_hooks{nullptr, keep_best_at_try_start});
-    s->last_steps = step;
+    s->last_steps = search.step;
     if (keeper.best_unsat != INT32_MAX) s->best_unsat = keeper.best_unsat;
-    if (unsat_stack_fill_pointer != 0 || tries_made == 0) return BRENNIK_UNKNOWN;
+    if (search.unsat_stack_fill_pointer != 0 || search.tries_made == 0) return BRENNIK_UNKNOWN;
 
-    const int32_t failed = first_unsatisfied_clause();
+    const int32_t failed = first_unsatisfied_clause(search);
     if (failed >= 0)
         return fail(s, BRENNIK_ERROR_INTERNAL,
                     "the assignment found leaves clause " + std::to_string(failed) + " unsatisfied");
-    s->model.assign(static_cast<size_t>(num_vars) + 1, 0);
-    for (int32_t v = 1; v <= num_vars; ++v) s->model[v] = static_cast<int8_t>(cur_soln[v]);
+    s->model.assign(static_cast<size_t>(f.num_vars) + 1, 0);
+    for (int32_t v = 1; v <= f.num_vars; ++v) s->model[v] = static_cast<int8_t>(search.cur_soln[v]);
     return BRENNIK_SATISFIABLE;
 }
 
@@ -401,32 +424,35 @@ int break_on_memory(brennik_solver* s) {
 // The file's clauses after the formula's, through the store. Read into a
 // solver without clauses, the store is the formula's and stays.
 int read_file(brennik_solver* s, const char* path) {
-    drop_store();
+    drop_store(s);
     input_source src;
     if (!open_source(src, path)) return fail(s, BRENNIK_ERROR_INPUT, std::string("Invalid filename: ") + path);
     std::string message, warning;
-    const read_status status = read_formula(src, path, message, read_options{}, &warning);
+    formula& f = s->built;
+    const read_status status = read_formula(f, src, path, message, read_options{}, &warning);
     close_source(src);
     if (status != read_status::ok) return fail(s, read_code(status), message);
     int64_t total = 0;
-    for (int32_t c = 0; c < num_clauses; ++c) total += clause_lit_count[c] + 1;
+    for (int32_t c = 0; c < f.num_clauses; ++c) total += f.clause_lit_count[c] + 1;
     s->numbers.reserve(s->numbers.size() + static_cast<size_t>(total));
-    for (int32_t c = 0; c < num_clauses; ++c) {
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            const lit_entry& l = clause_lit[c][k];
+    for (int32_t c = 0; c < f.num_clauses; ++c) {
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) {
+            const lit_entry& l = f.clause_lit[c][k];
             s->numbers.push_back(l.polarity != 0 ? l.var_index : -l.var_index);
         }
         s->numbers.push_back(0);
     }
-    const bool whole = s->clauses == 0 && s->vars <= num_vars;
-    s->clauses += num_clauses;
-    s->vars = std::max(s->vars, num_vars);
+    const bool whole = s->clauses == 0 && s->vars <= f.num_vars;
+    s->clauses += f.num_clauses;
+    s->vars = std::max(s->vars, f.num_vars);
     ++s->version;
     s->warning.swap(warning);
-    if (whole)
-        kept = kept_store{s, s->version, true};
-    else
-        free_memory();
+    if (whole) {
+        s->built_valid = true;
+        s->built_version = s->version;
+    } else {
+        free_memory(f);
+    }
     return BRENNIK_OK;
 }
 
@@ -437,24 +463,23 @@ extern "C" {
 const char* brennik_version(void) { return "brennik " BRENNIK_VERSION; }
 
 brennik_solver* brennik_new(void) {
-    if (solver_live.exchange(true)) {
-        creation_error.store(busy_message);
-        return nullptr;
-    }
-    auto* s = new (std::nothrow) brennik_solver;
-    if (s == nullptr) {
-        solver_live.store(false);
+    brennik_solver* s = nullptr;
+    try {
+        s = new brennik_solver;
+        std::lock_guard<std::mutex> hold(handles_lock);
+        live_handles().insert(s);
+    } catch (const std::bad_alloc&) {
+        delete s;
         creation_error.store(memory_message);
         return nullptr;
     }
     creation_error.store("");
-    live_solver.store(s);
     return s;
 }
 
 void brennik_delete(brennik_solver* solver) {
     // Anything but the live solver (NULL, one deleted before) is no solver.
-    if (solver == nullptr || live_solver.load() != solver) return;
+    if (solver == nullptr || !is_live(solver)) return;
     // From the solve's own thread (its terminate callback), waiting would
     // never end: the solver stays.
     if (solver->solving.load() && solver->solving_thread == std::this_thread::get_id()) return;
@@ -465,10 +490,11 @@ void brennik_delete(brennik_solver* solver) {
         timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
     }
-    live_solver.store(nullptr);
-    if (kept.owner == solver) drop_store();
+    {
+        std::lock_guard<std::mutex> hold(handles_lock);
+        live_handles().erase(solver);
+    }
     delete solver;
-    solver_live.store(false);
 }
 
 const char* brennik_error_message(const brennik_solver* solver) {
@@ -519,7 +545,7 @@ int brennik_read_file(brennik_solver* s, const char* path) {
         try {
             return read_file(s, path);
         } catch (...) {
-            drop_store();
+            drop_store(s);
             s->numbers.resize(before);
             throw;
         }
@@ -593,8 +619,11 @@ void brennik_set_terminate(brennik_solver* s, void* state, int (*terminate)(void
 }
 
 void brennik_interrupt(brennik_solver* s) {
-    // Only the live solver can be solving; a deleted one is not touched.
-    if (s != nullptr && live_solver.load() == s) s->interrupted.store(true, std::memory_order_relaxed);
+    // A deleted handle is not touched. The lock keeps a brennik_delete in
+    // another thread from freeing it between the look-up and the store.
+    if (s == nullptr) return;
+    std::lock_guard<std::mutex> hold(handles_lock);
+    if (live_handles().count(s) != 0) s->interrupted.store(true, std::memory_order_relaxed);
 }
 
 int brennik_set_phase(brennik_solver* s, int32_t literal) {
@@ -619,7 +648,7 @@ int brennik_set_phases(brennik_solver* s, const int32_t* literals, size_t count)
 namespace {
 
 int solve_now(brennik_solver* s) {
-    solve_started = thread_cpu_seconds();
+    s->solve_started = thread_cpu_seconds();
     s->error.clear();
     s->model.clear();
     s->best.clear();
@@ -648,7 +677,7 @@ int solve_now(brennik_solver* s) {
     }
     if (result < 0) s->model.clear();
     if (s->best_unsat < 0) s->best.clear();
-    s->cpu_seconds = thread_cpu_seconds() - solve_started;
+    s->cpu_seconds = thread_cpu_seconds() - s->solve_started;
     return result;
 }
 

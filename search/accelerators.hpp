@@ -23,6 +23,3 @@ struct accelerator_set {
     bool aspiration_tree = false;
     bool prefetch = false;
 };
-
-extern accelerator_set accelerators_chosen; // what this run may use
-extern accelerator_set accelerators_on;     // what this step uses; never more than chosen

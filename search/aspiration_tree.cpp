@@ -6,78 +6,66 @@
 #include <vector>
 
 #include "instance/occurrences.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/accelerators.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
-int32_t aspiration_tree_enter_size = 2048;
-int32_t aspiration_tree_leave_size = 512;
 
-aspiration_notes aspiration_noted;
 
 namespace {
 
-position_tree tree(&unsatvar_stack_fill_pointer);
-std::vector<int32_t> pending;
-std::vector<uint8_t> is_pending;
-
-// The set's fill pointer before the flip of a repeating variable, and how
-// far the flip can move it either way.
-int32_t fill_before = 0;
-int64_t most_moved = 0;
-
 // The flag beside the score: a neighbour that is no member costs no other line.
-inline bool member(int32_t x) { return var_records[x].in_unsatvar; }
+inline bool member(solver& s, int32_t x) { return s.var_records[x].in_unsatvar; }
 
 } // namespace
 
-bool aspiration_tree_pays_off() { return num_vars >= aspiration_tree_enter_size; }
+bool aspiration_tree_pays_off(solver& s) { return s.f->num_vars >= s.aspiration_tree_enter_size; }
 
-bool prepare_aspiration_tree() {
-    aspiration_noted = aspiration_notes{};
+bool prepare_aspiration_tree(solver& s) {
+    s.aspiration_noted = aspiration_notes{};
     try {
-        const size_t capacity = static_cast<size_t>(num_vars);
-        tree.reserve(capacity, unsatvar_stack);
+        const size_t capacity = static_cast<size_t>(s.f->num_vars);
+        s.aspiration_tree.reserve(capacity, s.unsatvar_stack);
         // Past this many noted positions, a rebuild costs less than the refreshes.
-        pending.assign(capacity / 8 + 64, 0);
-        is_pending.assign(capacity, 0);
+        s.aspiration_pending.assign(capacity / 8 + 64, 0);
+        s.aspiration_is_pending.assign(capacity, 0);
     } catch (const std::bad_alloc&) {
-        tree.reserve(0, nullptr);
-        pending.clear();
-        is_pending.clear();
+        s.aspiration_tree.reserve(0, nullptr);
+        s.aspiration_pending.clear();
+        s.aspiration_is_pending.clear();
         return false;
     }
-    aspiration_noted.pending = pending.data();
-    aspiration_noted.is_pending = is_pending.data();
-    aspiration_noted.limit = pending.size();
+    s.aspiration_noted.pending = s.aspiration_pending.data();
+    s.aspiration_noted.is_pending = s.aspiration_is_pending.data();
+    s.aspiration_noted.limit = s.aspiration_pending.size();
     return true;
 }
 
-void aspiration_tree_invalidate() { aspiration_noted.stale = true; }
+void aspiration_tree_invalidate(solver& s) { s.aspiration_noted.stale = true; }
 
-bool aspiration_tree_pick(int32_t& best) {
-    const int32_t fill = unsatvar_stack_fill_pointer;
-    if (accelerators_on.aspiration_tree && fill < aspiration_tree_leave_size) accelerators_on.aspiration_tree = false;
-    if (!accelerators_on.aspiration_tree) {
-        if (fill < aspiration_tree_enter_size) return false;
-        accelerators_on.aspiration_tree = true;
-        aspiration_noted.stale = true;
+bool aspiration_tree_pick(solver& s, int32_t& best) {
+    const int32_t fill = s.unsatvar_stack_fill_pointer;
+    if (s.accelerators_on.aspiration_tree && fill < s.aspiration_tree_leave_size) s.accelerators_on.aspiration_tree = false;
+    if (!s.accelerators_on.aspiration_tree) {
+        if (fill < s.aspiration_tree_enter_size) return false;
+        s.accelerators_on.aspiration_tree = true;
+        s.aspiration_noted.stale = true;
     }
-    aspiration_notes& n = aspiration_noted;
+    aspiration_notes& n = s.aspiration_noted;
     if (n.stale) {
-        tree.rebuild();
+        s.aspiration_tree.rebuild();
         n.stale = false;
         for (size_t i = 0; i < n.count; ++i) n.is_pending[n.pending[i]] = 0;
     } else {
         for (size_t i = 0; i < n.count; ++i) {
-            tree.refresh(static_cast<size_t>(n.pending[i]));
+            s.aspiration_tree.refresh(static_cast<size_t>(n.pending[i]));
             n.is_pending[n.pending[i]] = 0;
         }
     }
     n.count = 0;
-    const int32_t x = tree.best();
-    best = var_records[x].score > ave_weight ? x : 0;
+    const int32_t x = s.aspiration_tree.best();
+    best = s.var_records[x].score > s.weights.ave_weight ? x : 0;
     return true;
 }
 
@@ -86,9 +74,9 @@ namespace {
 // How far the flip of a variable with repeated entries can move the fill
 // pointer: it can take a clause out and back within one flip, so all its
 // clauses' entries are the bound.
-int64_t entries_that_can_move(int32_t v) {
+int64_t entries_that_can_move(solver& s, int32_t v) {
     int64_t entries = 0;
-    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) entries += clause_lit_count[*o >> occ_clause_shift];
+    for (const uint32_t* o = s.f->occ_begin[v]; o != s.f->occ_end[v]; ++o) entries += s.f->clause_lit_count[*o >> occ_clause_shift];
     return entries;
 }
 
@@ -102,23 +90,23 @@ int64_t entries_that_can_move(int32_t v) {
 // before, or one between the lowest and the highest fill pointer it can
 // reach. Either way the members whose score changed are v and neighbours, at
 // their positions after.
-void aspiration_tree_note_before_flip(int32_t v) {
-    if ((flip_records[v].entries & repeat_bit) == 0) return;
-    fill_before = unsatvar_stack_fill_pointer;
-    most_moved = entries_that_can_move(v);
-    if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
-    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n)
-        if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
+void aspiration_tree_note_before_flip(solver& s, int32_t v) {
+    if ((s.flip_records[v].entries & repeat_bit) == 0) return;
+    s.aspiration_fill_before = s.unsatvar_stack_fill_pointer;
+    s.aspiration_most_moved = entries_that_can_move(s, v);
+    if (member(s, v)) aspiration_tree_note(s, s.unsat_var_records[v].unsat_pos);
+    for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n)
+        if (member(s, *n)) aspiration_tree_note(s, s.unsat_var_records[*n].unsat_pos);
 }
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
-void aspiration_tree_note_after_flip(int32_t v) {
-    if (member(v)) aspiration_tree_note(unsat_var_records[v].unsat_pos);
-    for (const int32_t* n = flip_records[v].neighbors; *n != 0; ++n)
-        if (member(*n)) aspiration_tree_note(unsat_var_records[*n].unsat_pos);
-    if ((flip_records[v].entries & repeat_bit) == 0) return;
-    const int64_t lo = std::max<int64_t>(0, fill_before - most_moved);
-    const int64_t hi = fill_before + most_moved;
-    for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(static_cast<int32_t>(p));
+void aspiration_tree_note_after_flip(solver& s, int32_t v) {
+    if (member(s, v)) aspiration_tree_note(s, s.unsat_var_records[v].unsat_pos);
+    for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n)
+        if (member(s, *n)) aspiration_tree_note(s, s.unsat_var_records[*n].unsat_pos);
+    if ((s.flip_records[v].entries & repeat_bit) == 0) return;
+    const int64_t lo = std::max<int64_t>(0, s.aspiration_fill_before - s.aspiration_most_moved);
+    const int64_t hi = s.aspiration_fill_before + s.aspiration_most_moved;
+    for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(s, static_cast<int32_t>(p));
 }

@@ -15,51 +15,39 @@
 #include <cstddef>
 #include <cstdint>
 
-// Sizes at which the tree takes over and gives back; settable for tests.
-// leave_size must be at least 1.
-extern int32_t aspiration_tree_enter_size;
-extern int32_t aspiration_tree_leave_size;
+#include "search/solver.hpp"
+
+// The solver's aspiration_tree_enter_size and leave_size are the sizes at
+// which the tree takes over and gives back (leave_size at least 1).
 
 // Whether the loaded formula is large enough for the tree to pay off.
-bool aspiration_tree_pays_off();
+bool aspiration_tree_pays_off(solver& s);
 
 // Reserves the tree for the loaded formula, so that the search itself never
 // allocates. Once per run; false when out of memory.
-bool prepare_aspiration_tree();
+bool prepare_aspiration_tree(solver& s);
 
 // The aspiration stage while the set is large: true when the tree answered,
 // with best the chosen variable or 0 when none scores above ave_weight;
 // false when the caller walks. Switches accelerators_on.aspiration_tree by
 // the set's size.
-bool aspiration_tree_pick(int32_t& best);
+bool aspiration_tree_pick(solver& s, int32_t& best);
 
 // A weighting step changed the score of every member.
-void aspiration_tree_invalidate();
+void aspiration_tree_invalidate(solver& s);
 
 // While the tree is on, the 3-SAT flip of v calls these before it changes
 // anything and after it is done (before v's new stamp). A flip that sweeps
 // v's occurrences notes every position of the set it writes as it writes
 // it; the flip of a variable that repeats in a clause does not, and these
 // note the range of positions it can reach instead.
-void aspiration_tree_note_before_flip(int32_t v);
-void aspiration_tree_note_after_flip(int32_t v);
-
-// Positions to refresh before the next answer, each once (about half the
-// notes between two answers repeat a position). Past the limit a rebuild
-// costs less than the refreshes, and the tree is marked stale instead.
-struct aspiration_notes {
-    int32_t* pending = nullptr;
-    uint8_t* is_pending = nullptr; // per position
-    size_t count = 0;
-    size_t limit = 0;
-    bool stale = true;
-};
-extern aspiration_notes aspiration_noted;
+void aspiration_tree_note_before_flip(solver& s, int32_t v);
+void aspiration_tree_note_after_flip(solver& s, int32_t v);
 
 // Position p of the set took a new member, lost its member, or its member's
 // score or stamp changed.
-inline void aspiration_tree_note(int32_t p) {
-    aspiration_notes& n = aspiration_noted;
+inline void aspiration_tree_note(solver& s, int32_t p) {
+    aspiration_notes& n = s.aspiration_noted;
     if (n.is_pending[p]) return;
     if (n.count < n.limit) {
         n.is_pending[p] = 1;

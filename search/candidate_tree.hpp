@@ -10,26 +10,26 @@
 
 #include <cstdint>
 
-// Sizes at which the tree takes over and gives back; settable for tests.
-// leave_size must be at least 1, so the tree is off whenever the set is empty.
-extern int32_t candidate_tree_enter_size;
-extern int32_t candidate_tree_leave_size;
-// Smaller formulas never use it: their sets stay small, and their steps are
-// the program's most frequent ones.
-extern int32_t candidate_tree_min_vars;
+#include "search/solver.hpp"
+
+// The solver's candidate_tree_enter_size and leave_size are the sizes at
+// which the tree takes over and gives back (leave_size at least 1, so the
+// tree is off whenever the set is empty). Formulas of fewer than
+// candidate_tree_min_vars variables never use it: their sets stay small,
+// and their steps are the program's most frequent ones.
 
 // Whether the loaded formula's candidate set can grow large enough.
-bool candidate_tree_pays_off();
+bool candidate_tree_pays_off(solver& s);
 
 // Reserves the tree for the loaded formula, so that the search itself never
 // allocates. Once per run; false when out of memory.
-bool prepare_candidate_tree();
+bool prepare_candidate_tree(solver& s);
 
 // Stage 1 of the 3-SAT rule for a non-empty set: switches
 // accelerators_on.candidate_tree by the set's size and returns the tree's
 // best member, or 0 when the caller walks.
-int32_t candidate_tree_pick();
+int32_t candidate_tree_pick(solver& s);
 
 // The flip's clean-up and neighbour pass while the tree is on.
-void candidate_tree_clean(int32_t v);
-void candidate_tree_update_neighbors(int32_t v);
+void candidate_tree_clean(solver& s, int32_t v);
+void candidate_tree_update_neighbors(solver& s, int32_t v);

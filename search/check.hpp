@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "search/solver.hpp"
+
 // The first clause, in file order, that cur_soln leaves unsatisfied; -1
 // when it satisfies every clause. A clause without literals is never
 // satisfied.
-int32_t first_unsatisfied_clause();
+int32_t first_unsatisfied_clause(solver& s);
 
 // The debug check recomputes every count, satisfier, score, secondary
 // score and set membership from the assignment and the weights alone, and
@@ -24,4 +26,4 @@ struct state_check_options {
 };
 
 // Empty when everything agrees, else a description of the first mismatch.
-std::string check_search_state(const state_check_options& options = {});
+std::string check_search_state(solver& s, const state_check_options& options = {});

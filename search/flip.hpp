@@ -8,5 +8,7 @@
 
 #include <cstdint>
 
-void flip_3SAT(int32_t v);
-void flip_large(int32_t v);
+#include "search/solver.hpp"
+
+void flip_3SAT(solver& s, int32_t v);
+void flip_large(solver& s, int32_t v);

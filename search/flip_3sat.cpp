@@ -10,33 +10,33 @@ namespace {
 // A variable that stands twice in a clause: its entries are handled in list
 // order, each with the count the previous one left.
 template <int K>
-void flip_3SAT_ordered(int32_t v) {
-    const int32_t value = cur_soln[v];
-    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e) {
+void flip_3SAT_ordered(solver& s, int32_t v) {
+    const int32_t value = s.cur_soln[v];
+    for (const occ_entry* e = s.f->var_lit[v]; e->clause_index >= 0; ++e) {
         const int32_t c = e->clause_index;
-        clause_record& r = clause_records[c];
+        clause_record& r = s.clause_records[c];
         const int32_t w = r.weight;
-        const lit_entry* lits = clause_lit[c];
+        const lit_entry* lits = s.f->clause_lit[c];
         r.true_var_xor ^= v;
         if (e->polarity == value) {
             const int32_t k = r.sat_count++;
             if (k == 0) {
                 r.sat_var = v;
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score -= w;
-                leave_unsat_sets<true, K>(c * record_words);
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) s.var_records[l->var_index].score -= w;
+                leave_unsat_sets<true, K>(s, c * record_words);
             } else if (k == 1) {
-                var_records[r.sat_var].score += w;
+                s.var_records[r.sat_var].score += w;
             }
         } else {
             const int32_t k = r.sat_count--;
             if (k == 1) {
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) var_records[l->var_index].score += w;
-                join_unsat_sets<true, K>(c * record_words);
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) s.var_records[l->var_index].score += w;
+                join_unsat_sets<true, K>(s, c * record_words);
             } else if (k == 2) {
                 for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-                    if (cur_soln[l->var_index] == l->polarity) {
+                    if (s.cur_soln[l->var_index] == l->polarity) {
                         r.sat_var = l->var_index;
-                        var_records[l->var_index].score -= w;
+                        s.var_records[l->var_index].score -= w;
                         break;
                     }
                 }
@@ -57,11 +57,11 @@ inline size_t record_word(uint32_t code) {
 static_assert(record_words == 8);
 
 template <int K>
-inline const int32_t* record_vars(size_t word) {
+inline const int32_t* record_vars(solver& s, size_t word) {
     if constexpr (K == 3)
-        return record_at(word).vars;
+        return record_at(s, word).vars;
     else
-        return vars_of<K>(static_cast<int32_t>(word / record_words));
+        return vars_of<K>(s, static_cast<int32_t>(word / record_words));
 }
 
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
@@ -69,17 +69,17 @@ inline const int32_t* record_vars(size_t word) {
 // new one off the XOR of the true variables, which is the survivor alone.
 // Note: with the aspiration tree on.
 template <int K, bool Note>
-void flip_3SAT_sweep(int32_t v, const flip_sweeps& sweeps) {
+void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
     // Once: the counts' and masks' stores could, for all the compiler knows,
     // change the rows' stride.
-    int32_t* const row_a_p = flip_row(row_a);
-    int32_t* const row_joined_p = flip_row(row_joined);
-    int32_t* const row_left_p = flip_row(row_left);
+    int32_t* const row_a_p = flip_row(s, row_a);
+    int32_t* const row_joined_p = flip_row(s, row_joined);
+    int32_t* const row_left_p = flip_row(s, row_left);
 
     size_t left = 0, ones = 0;
     for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
         const size_t word = record_word<K>(*o);
-        clause_record& r = record_at(word);
+        clause_record& r = record_at(s, word);
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k + 1;
@@ -89,23 +89,23 @@ void flip_3SAT_sweep(int32_t v, const flip_sweeps& sweeps) {
         ones += k == 1;
     }
     for (size_t i = 0; i < ones; ++i) {
-        const clause_record& r = record_at(static_cast<size_t>(row_a_p[i]));
-        var_records[r.sat_var].score += r.weight; // the former only true variable no longer breaks c
+        const clause_record& r = record_at(s, static_cast<size_t>(row_a_p[i]));
+        s.var_records[r.sat_var].score += r.weight; // the former only true variable no longer breaks c
     }
     for (size_t i = 0; i < left; ++i) {
         const size_t word = static_cast<size_t>(row_left_p[i]);
-        clause_record& r = record_at(word);
+        clause_record& r = record_at(s, word);
         const int32_t w = r.weight;
-        const int32_t* vars = record_vars<K>(word);
+        const int32_t* vars = record_vars<K>(s, word);
         r.sat_var = v;
-        for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
-            var_records[vars[j]].score -= w;
+        for (int32_t j = 0, n = clause_len<K>(s, static_cast<int32_t>(word / record_words)); j < n; ++j)
+            s.var_records[vars[j]].score -= w;
     }
 
     size_t joined = 0, twos = 0;
     for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
         const size_t word = record_word<K>(*o);
-        clause_record& r = record_at(word);
+        clause_record& r = record_at(s, word);
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k - 1;
@@ -115,19 +115,19 @@ void flip_3SAT_sweep(int32_t v, const flip_sweeps& sweeps) {
         twos += k == 2;
     }
     for (size_t i = 0; i < twos; ++i) {
-        clause_record& r = record_at(static_cast<size_t>(row_a_p[i]));
+        clause_record& r = record_at(s, static_cast<size_t>(row_a_p[i]));
         const int32_t x = r.true_var_xor; // it now breaks c alone
         r.sat_var = x;
-        var_records[x].score -= r.weight;
+        s.var_records[x].score -= r.weight;
     }
     for (size_t i = 0; i < joined; ++i) {
         const size_t word = static_cast<size_t>(row_joined_p[i]);
-        const int32_t w = record_at(word).weight;
-        const int32_t* vars = record_vars<K>(word);
-        for (int32_t j = 0, n = clause_len<K>(static_cast<int32_t>(word / record_words)); j < n; ++j)
-            var_records[vars[j]].score += w;
+        const int32_t w = record_at(s, word).weight;
+        const int32_t* vars = record_vars<K>(s, word);
+        for (int32_t j = 0, n = clause_len<K>(s, static_cast<int32_t>(word / record_words)); j < n; ++j)
+            s.var_records[vars[j]].score += w;
     }
-    replay_unsat_moves<true, K, Note>(left, joined);
+    replay_unsat_moves<true, K, Note>(s, left, joined);
 }
 
 } // namespace
@@ -137,27 +137,27 @@ void flip_3SAT_sweep(int32_t v, const flip_sweeps& sweeps) {
 namespace {
 
 template <bool Note>
-void flip_3SAT_plain(int32_t v) {
-    const int32_t old = var_records[v].score;
-    const int32_t value = cur_soln[v] = 1 - cur_soln[v];
+void flip_3SAT_plain(solver& s, int32_t v) {
+    const int32_t old = s.var_records[v].score;
+    const int32_t value = s.cur_soln[v] = 1 - s.cur_soln[v];
 
-    const flip_record& f = flip_records[v];
+    const flip_record& f = s.flip_records[v];
     if (f.entries & repeat_bit)
-        uniform_clause_len == 3 ? flip_3SAT_ordered<3>(v) : flip_3SAT_ordered<0>(v);
-    else if (uniform_clause_len == 3)
-        flip_3SAT_sweep<3, Note>(v, sweeps_of(f, value));
+        s.f->uniform_clause_len == 3 ? flip_3SAT_ordered<3>(s, v) : flip_3SAT_ordered<0>(s, v);
+    else if (s.f->uniform_clause_len == 3)
+        flip_3SAT_sweep<3, Note>(s, v, sweeps_of(s, f, value));
     else
-        flip_3SAT_sweep<0, Note>(v, sweeps_of(f, value));
+        flip_3SAT_sweep<0, Note>(s, v, sweeps_of(s, f, value));
 
-    var_records[v].score = -old;
-    var_records[v].conf_change = false;
-    if (accelerators_on.candidate_tree) {
-        candidate_tree_clean(v);
-        candidate_tree_update_neighbors(v);
+    s.var_records[v].score = -old;
+    s.var_records[v].conf_change = false;
+    if (s.accelerators_on.candidate_tree) {
+        candidate_tree_clean(s, v);
+        candidate_tree_update_neighbors(s, v);
         return;
     }
-    clean_goodvar_stack<true>();
-    update_neighbors<true>(v);
+    clean_goodvar_stack<true>(s);
+    update_neighbors<true>(s, v);
 }
 
 // A request for the line at p. GCC takes its own prefetch builtin for a
@@ -174,23 +174,23 @@ inline void request_line(const void* p) {
 // The records the flip of v reads first: its clauses' and its neighbours'.
 // Their addresses are known from v's lists alone, so the misses can be in
 // flight together instead of one after another.
-void prefetch_flip(int32_t v) {
-    const bool three = uniform_clause_len == 3;
-    const flip_record& f = flip_records[v];
+void prefetch_flip(solver& s, int32_t v) {
+    const bool three = s.f->uniform_clause_len == 3;
+    const flip_record& f = s.flip_records[v];
     for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o)
-        request_line(&record_at(three ? record_word<3>(*o) : record_word<0>(*o)));
-    for (const int32_t* n = f.neighbors; *n != 0; ++n) request_line(&var_records[*n]);
+        request_line(&record_at(s, three ? record_word<3>(*o) : record_word<0>(*o)));
+    for (const int32_t* n = f.neighbors; *n != 0; ++n) request_line(&s.var_records[*n]);
 }
 
 } // namespace
 
-void flip_3SAT(int32_t v) {
-    if (accelerators_on.prefetch) prefetch_flip(v);
-    if (!accelerators_on.aspiration_tree) {
-        flip_3SAT_plain<false>(v);
+void flip_3SAT(solver& s, int32_t v) {
+    if (s.accelerators_on.prefetch) prefetch_flip(s, v);
+    if (!s.accelerators_on.aspiration_tree) {
+        flip_3SAT_plain<false>(s, v);
         return;
     }
-    aspiration_tree_note_before_flip(v);
-    flip_3SAT_plain<true>(v);
-    aspiration_tree_note_after_flip(v);
+    aspiration_tree_note_before_flip(s, v);
+    flip_3SAT_plain<true>(s, v);
+    aspiration_tree_note_after_flip(s, v);
 }

@@ -10,20 +10,20 @@
 #include <emmintrin.h>
 #endif
 
-#include "instance/neighbor_rows.hpp"
+#include "search/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/state.hpp"
 
 // Bit i set when large_score[base + i] > 0, for i in 0 .. 3.
-inline unsigned positive_scores(size_t base) {
+inline unsigned positive_scores(solver& s, size_t base) {
 #if defined(__SSE2__)
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(large_score + base));
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(s, _mm_setzero_si128()))));
+    const __m128i scores = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.large_score + base));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(scores, _mm_setzero_si128()))));
 #else
-    return unsigned{large_score[base] > 0} | unsigned{large_score[base + 1] > 0} << 1 |
-           unsigned{large_score[base + 2] > 0} << 2 | unsigned{large_score[base + 3] > 0} << 3;
+    return unsigned{s.large_score[base] > 0} | unsigned{s.large_score[base + 1] > 0} << 1 |
+           unsigned{s.large_score[base + 2] > 0} << 2 | unsigned{s.large_score[base + 3] > 0} << 3;
 #endif
 }
 
@@ -36,18 +36,18 @@ inline unsigned positive_scores(size_t base) {
 // at again. Afterwards every member has a positive score. Written as selects:
 // a member that stays is written back in place.
 template <bool Records>
-inline void clean_goodvar_stack() {
+inline void clean_goodvar_stack(solver& s) {
     using a = var_access<Records>;
-    int32_t fill = goodvar_stack_fill_pointer;
+    int32_t fill = s.goodvar_stack_fill_pointer;
     for (int32_t i = fill - 1; i >= 0; --i) {
-        const int32_t x = goodvar_stack[i];
-        const int32_t drop = a::score(x) <= 0;
-        const int32_t top = goodvar_stack[fill - 1];
-        goodvar_stack[i] = x ^ ((x ^ top) & -drop);
-        a::in_goodvar(x) = static_cast<bool>(1 - drop);
+        const int32_t x = s.goodvar_stack[i];
+        const int32_t drop = a::score(s, x) <= 0;
+        const int32_t top = s.goodvar_stack[fill - 1];
+        s.goodvar_stack[i] = x ^ ((x ^ top) & -drop);
+        a::in_goodvar(s, x) = static_cast<bool>(1 - drop);
         fill -= drop;
     }
-    goodvar_stack_fill_pointer = fill;
+    s.goodvar_stack_fill_pointer = fill;
 }
 
 // Neighbour pass: every neighbour of v (ascending) has its configuration
@@ -56,50 +56,50 @@ inline void clean_goodvar_stack() {
 // and their scores are tested sixteen at a time: few variables have a
 // positive score after a flip. The records take a row's flags one by one.
 template <bool Records>
-inline void update_neighbors(int32_t v) {
+inline void update_neighbors(solver& s, int32_t v) {
     using a = var_access<Records>;
-    if (!accelerators_on.neighbor_rows) {
-        const int32_t* n = Records ? flip_records[v].neighbors : var_neighbor[v];
+    if (!s.accelerators_on.neighbor_rows) {
+        const int32_t* n = Records ? s.flip_records[v].neighbors : s.f->var_neighbor[v];
         for (; *n != 0; ++n) {
             int32_t x = *n;
             if constexpr (Records) {
                 // The score's load and the flag's store each in the
                 // addressing mode, rather than a shared address computed.
                 size_t i = static_cast<size_t>(x);
-                const int32_t s = var_records[i].score;
+                const int32_t x_score = s.var_records[i].score;
                 i = separate_index(i);
-                var_records[i].conf_change = true;
-                if (s > 0) {
+                s.var_records[i].conf_change = true;
+                if (x_score > 0) {
                     i = separate_index(i);
-                    if (var_records[i].in_goodvar == 0) push_goodvar<true>(static_cast<int32_t>(i));
+                    if (s.var_records[i].in_goodvar == 0) push_goodvar<true>(s, static_cast<int32_t>(i));
                 }
             } else {
-                a::conf_change(x) = true;
-                if (a::score(x) > 0 && a::in_goodvar(x) == 0) push_goodvar<false>(x);
+                a::conf_change(s, x) = true;
+                if (a::score(s, x) > 0 && a::in_goodvar(s, x) == 0) push_goodvar<false>(s, x);
             }
         }
         return;
     }
-    const bool* __restrict row = neighbor_row(v);
-    const size_t stride = neighbor_row_stride;
+    const bool* __restrict row = neighbor_row(s, v);
+    const size_t stride = s.neighbor_row_stride;
     if constexpr (Records) {
         for (size_t x = 0; x < stride; ++x) {
             if (!row[x]) continue;
-            var_record& r = var_records[x];
+            var_record& r = s.var_records[x];
             r.conf_change = true;
-            if (r.score > 0 && r.in_goodvar == 0) push_goodvar<true>(static_cast<int32_t>(x));
+            if (r.score > 0 && r.in_goodvar == 0) push_goodvar<true>(s, static_cast<int32_t>(x));
         }
         return;
     }
-    bool* __restrict conf = large_conf_change;
+    bool* __restrict conf = s.large_conf_change;
     for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
     for (size_t base = 0; base < stride; base += 16) { // the stride is a multiple of 16
-        unsigned positive = positive_scores(base) | positive_scores(base + 4) << 4 | positive_scores(base + 8) << 8 |
-                            positive_scores(base + 12) << 12;
+        unsigned positive = positive_scores(s, base) | positive_scores(s, base + 4) << 4 | positive_scores(s, base + 8) << 8 |
+                            positive_scores(s, base + 12) << 12;
         while (positive != 0) {
             const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
             positive &= positive - 1;
-            if (row[x] && large_in_goodvar[x] == 0) push_goodvar<false>(x);
+            if (row[x] && s.large_in_goodvar[x] == 0) push_goodvar<false>(s, x);
         }
     }
 }
@@ -117,7 +117,7 @@ inline void update_neighbors(int32_t v) {
 // its own. One array for all rows keeps a single base address in a register.
 enum flip_row { row_left, row_joined, row_a, row_b, row_count };
 static_assert(row_count == flip_row_count);
-inline int32_t* flip_row(flip_row r) { return flip_rows + static_cast<size_t>(r) * flip_row_stride; }
+inline int32_t* flip_row(solver& s, flip_row r) { return s.flip_rows + static_cast<size_t>(r) * s.flip_row_stride; }
 
 // v's occurrences whose literal the flip to value made true, and those it
 // made false: the two parts of its occurrence list.
@@ -127,11 +127,11 @@ struct flip_sweeps {
     const uint32_t* made_false_begin;
     const uint32_t* made_false_end;
 };
-inline flip_sweeps sweeps_of(int32_t v, int32_t value) {
-    if (value) return {occ_begin[v], occ_split[v], occ_split[v], occ_end[v]};
-    return {occ_split[v], occ_end[v], occ_begin[v], occ_split[v]};
+inline flip_sweeps sweeps_of(solver& s, int32_t v, int32_t value) {
+    if (value) return {s.f->occ_begin[v], s.f->occ_split[v], s.f->occ_split[v], s.f->occ_end[v]};
+    return {s.f->occ_split[v], s.f->occ_end[v], s.f->occ_begin[v], s.f->occ_split[v]};
 }
-inline flip_sweeps sweeps_of(const flip_record& f, int32_t value) {
+inline flip_sweeps sweeps_of(solver& s, const flip_record& f, int32_t value) {
     const uint32_t* const split = f.occurrences + f.positives;
     const uint32_t* const end = f.occurrences + (f.entries & ~repeat_bit);
     if (value) return {f.occurrences, split, split, end};
@@ -141,21 +141,21 @@ inline flip_sweeps sweeps_of(const flip_record& f, int32_t value) {
 // Clause length and variables, known at compile time for uniform formulas
 // (K > 0), where clause c's variables start at c * K in the pool.
 template <int K>
-inline int32_t clause_len(int32_t c) {
+inline int32_t clause_len(solver& s, int32_t c) {
     if constexpr (K > 0)
         return K;
     else
-        return clause_lit_count[c];
+        return s.f->clause_lit_count[c];
 }
 // Uniform 3-SAT reads them from the clause's record.
 template <int K>
-inline const int32_t* vars_of(int32_t c) {
+inline const int32_t* vars_of(solver& s, int32_t c) {
     if constexpr (K == 3)
-        return clause_records[c].vars;
+        return s.clause_records[c].vars;
     else if constexpr (K > 0)
-        return clause_var_pool + static_cast<size_t>(c) * K;
+        return s.f->clause_var_pool + static_cast<size_t>(c) * K;
     else
-        return clause_vars_of(c);
+        return clause_vars_of(*s.f, c);
 }
 
 // A variable's count of unsatisfied entries as a clause leaves or joins the
@@ -167,39 +167,39 @@ inline const int32_t* vars_of(int32_t c) {
 // Note: tell the aspiration tree which positions changed (a variant of its
 // own, so that the flip without the tree pays nothing for it).
 template <bool Records, bool Note = false>
-inline int32_t drop_unsat_app(int32_t x, int32_t fill) {
+inline int32_t drop_unsat_app(solver& s, int32_t x, int32_t fill) {
     using a = var_access<Records>;
     const size_t i = static_cast<size_t>(x);
-    const int32_t count = a::unsat_app_count(i) - 1;
-    const int32_t top = unsatvar_stack[fill - 1];
-    const int32_t pos = a::unsat_pos(i);
+    const int32_t count = a::unsat_app_count(s, i) - 1;
+    const int32_t top = s.unsatvar_stack[fill - 1];
+    const int32_t pos = a::unsat_pos(s, i);
     const int32_t gone = count == 0;
     const int32_t last = x ^ ((x ^ top) & -gone);
-    a::unsat_app_count(separate_index(i)) = count;
-    if constexpr (Records) var_records[separate_index(i)].in_unsatvar = !gone;
-    unsatvar_stack[pos] = last;
-    a::unsat_pos(last) = pos;
+    a::unsat_app_count(s, separate_index(i)) = count;
+    if constexpr (Records) s.var_records[separate_index(i)].in_unsatvar = !gone;
+    s.unsatvar_stack[pos] = last;
+    a::unsat_pos(s, last) = pos;
     if constexpr (Note) {
         if (gone) {
-            aspiration_tree_note(pos);
-            aspiration_tree_note(fill - 1);
+            aspiration_tree_note(s, pos);
+            aspiration_tree_note(s, fill - 1);
         }
     }
     return fill - gone;
 }
 template <bool Records, bool Note = false>
-inline int32_t add_unsat_app(int32_t x, int32_t fill) {
+inline int32_t add_unsat_app(solver& s, int32_t x, int32_t fill) {
     using a = var_access<Records>;
     const size_t i = static_cast<size_t>(x);
-    const int32_t count = a::unsat_app_count(i) + 1;
-    const int32_t pos = a::unsat_pos(i);
+    const int32_t count = a::unsat_app_count(s, i) + 1;
+    const int32_t pos = a::unsat_pos(s, i);
     const int32_t fresh = count == 1;
-    a::unsat_app_count(separate_index(i)) = count;
-    if constexpr (Records) var_records[separate_index(i)].in_unsatvar = true;
-    a::unsat_pos(separate_index(i)) = pos ^ ((pos ^ fill) & -fresh);
-    unsatvar_stack[fill] = x;
+    a::unsat_app_count(s, separate_index(i)) = count;
+    if constexpr (Records) s.var_records[separate_index(i)].in_unsatvar = true;
+    a::unsat_pos(s, separate_index(i)) = pos ^ ((pos ^ fill) & -fresh);
+    s.unsatvar_stack[fill] = x;
     if constexpr (Note) {
-        if (fresh) aspiration_tree_note(fill);
+        if (fresh) aspiration_tree_note(s, fill);
     }
     return fill + fresh;
 }
@@ -207,65 +207,65 @@ inline int32_t add_unsat_app(int32_t x, int32_t fill) {
 // Records: the 3-SAT strategy's clause records (state.hpp), and e is then
 // the clause's record word; else e is the clause.
 template <bool Records, int K = 0, bool Note = false>
-inline void leave_unsat_sets(int32_t e) {
+inline void leave_unsat_sets(solver& s, int32_t e) {
     int32_t c = e;
     const int32_t* vars;
     if constexpr (Records) {
-        clause_record& r = record_at(static_cast<uint32_t>(e));
-        const int32_t last = unsat_stack[--unsat_stack_fill_pointer];
+        clause_record& r = record_at(s, static_cast<uint32_t>(e));
+        const int32_t last = s.unsat_stack[--s.unsat_stack_fill_pointer];
         const int32_t pos = r.unsat_pos;
-        unsat_stack[pos] = last;
-        clause_records[last].unsat_pos = pos;
+        s.unsat_stack[pos] = last;
+        s.clause_records[last].unsat_pos = pos;
         c = static_cast<int32_t>(static_cast<uint32_t>(e) / record_words);
-        vars = K == 3 ? r.vars : vars_of<K>(c);
+        vars = K == 3 ? r.vars : vars_of<K>(s, c);
     } else {
-        pop_unsat_clause<false>(c);
-        vars = vars_of<K>(c);
+        pop_unsat_clause<false>(s, c);
+        vars = vars_of<K>(s, c);
     }
-    int32_t fill = unsatvar_stack_fill_pointer;
-    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = drop_unsat_app<Records, Note>(vars[k], fill);
-    unsatvar_stack_fill_pointer = fill;
+    int32_t fill = s.unsatvar_stack_fill_pointer;
+    for (int32_t k = 0, n = clause_len<K>(s, c); k < n; ++k) fill = drop_unsat_app<Records, Note>(s, vars[k], fill);
+    s.unsatvar_stack_fill_pointer = fill;
 }
 
 template <bool Records, int K = 0, bool Note = false>
-inline void join_unsat_sets(int32_t e) {
+inline void join_unsat_sets(solver& s, int32_t e) {
     int32_t c = e;
     const int32_t* vars;
     if constexpr (Records) {
-        clause_record& r = record_at(static_cast<uint32_t>(e));
+        clause_record& r = record_at(s, static_cast<uint32_t>(e));
         c = static_cast<int32_t>(static_cast<uint32_t>(e) / record_words);
-        r.unsat_pos = unsat_stack_fill_pointer;
-        unsat_stack[unsat_stack_fill_pointer++] = c;
-        vars = K == 3 ? r.vars : vars_of<K>(c);
+        r.unsat_pos = s.unsat_stack_fill_pointer;
+        s.unsat_stack[s.unsat_stack_fill_pointer++] = c;
+        vars = K == 3 ? r.vars : vars_of<K>(s, c);
     } else {
-        push_unsat_clause<false>(c);
-        vars = vars_of<K>(c);
+        push_unsat_clause<false>(s, c);
+        vars = vars_of<K>(s, c);
     }
-    int32_t fill = unsatvar_stack_fill_pointer;
-    for (int32_t k = 0, n = clause_len<K>(c); k < n; ++k) fill = add_unsat_app<Records, Note>(vars[k], fill);
-    unsatvar_stack_fill_pointer = fill;
+    int32_t fill = s.unsatvar_stack_fill_pointer;
+    for (int32_t k = 0, n = clause_len<K>(s, c); k < n; ++k) fill = add_unsat_app<Records, Note>(s, vars[k], fill);
+    s.unsatvar_stack_fill_pointer = fill;
 }
 
 // The rows hold clauses, or with Records their records' words, which have
 // the same order.
 template <bool Records, int K, bool Note = false>
-[[gnu::always_inline]] inline void replay_unsat_moves(size_t left, size_t joined) {
-    const int32_t* l = flip_row(row_left);
-    const int32_t* j = flip_row(row_joined);
+[[gnu::always_inline]] inline void replay_unsat_moves(solver& s, size_t left, size_t joined) {
+    const int32_t* l = flip_row(s, row_left);
+    const int32_t* j = flip_row(s, row_joined);
     size_t a = 0, b = 0;
     while (a < left && b < joined) {
         if (l[a] < j[b])
-            leave_unsat_sets<Records, K, Note>(l[a++]);
+            leave_unsat_sets<Records, K, Note>(s, l[a++]);
         else
-            join_unsat_sets<Records, K, Note>(j[b++]);
+            join_unsat_sets<Records, K, Note>(s, j[b++]);
     }
-    while (a < left) leave_unsat_sets<Records, K, Note>(l[a++]);
-    while (b < joined) join_unsat_sets<Records, K, Note>(j[b++]);
+    while (a < left) leave_unsat_sets<Records, K, Note>(s, l[a++]);
+    while (b < joined) join_unsat_sets<Records, K, Note>(s, j[b++]);
 }
 
 // Flipping v flips the truth of every one of its entries, whatever the
 // order in which the ordered path handled them (long-clause strategy).
-inline void toggle_true_masks(int32_t v) {
-    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o)
-        true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
+inline void toggle_true_masks(solver& s, int32_t v) {
+    for (const uint32_t* o = s.f->occ_begin[v]; o != s.f->occ_end[v]; ++o)
+        s.true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
 }

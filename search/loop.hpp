@@ -2,25 +2,24 @@
 // class, and the search loop of one try.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
-#include "search/slots.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 
 // Sizes the search state to the formula, binds flip, pick_var and
 // delta_age, then chooses the accelerators. Part of set_functions()
 // (weighting/select.hpp), after the weighting scheme. Throws std::bad_alloc
 // when the state cannot be had.
-void bind_search_strategy();
+void bind_search_strategy(solver& s);
 
 // Which accelerators the loaded formula and the bound strategy may use, and
 // their storage; sets accelerators_chosen. Part of set_functions().
-void choose_accelerators();
+void choose_accelerators(solver& s);
 
 // One try from the state init() built: pick, flip, stamp, count, until no
 // clause is unsatisfied or max_steps steps are made.
-void local_search(int32_t max_steps);
+void local_search(solver& s, int32_t max_steps);
 
 // Looking up from a try without a look at every step. The loop compares the
 // step count with step_budget, which local_search sets to its step limit;
@@ -28,16 +27,10 @@ void local_search(int32_t max_steps);
 // search_poll at the next step, after the budget is put back. search_poll
 // returns true to end the try there (search_stopped tells); it must not
 // change the search. Without a poll routine, nothing is called.
-extern volatile std::sig_atomic_t step_budget;
-extern bool (*search_poll)();
-extern bool search_stopped;
-
-// The fewest unsatisfied clauses seen so far in the current try (its start
-// included), kept only while track_fewest is set: the loop that keeps it is
-// chosen once per try, so that the plain loop pays nothing.
-extern bool track_fewest;
-extern int32_t fewest_unsat;
-
+//
+// fewest_unsat is the fewest unsatisfied clauses seen so far in the current
+// try (its start included), kept only while track_fewest is set: the loop
+// that keeps it is chosen once per try, so that the plain loop pays nothing.
+//
 // Without a timer, a caller that wants search_poll called every so many
 // steps sets poll_every (0: only when step_budget is lowered).
-extern int32_t poll_every;

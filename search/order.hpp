@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "search/state.hpp"
+#include "search/records.hpp"
 
 // Greater score, then smaller stamp; strict, so on a full tie the earlier
 // position stays.
-inline bool candidate_better(int32_t v, int32_t best) {
-    const int32_t s = var_records[v].score, b = var_records[best].score;
-    return s > b || (s == b && time_stamp[v] < time_stamp[best]);
+inline bool candidate_better(const var_record* records, const int32_t* stamps, int32_t v, int32_t best) {
+    const int32_t s = records[v].score, b = records[best].score;
+    return s > b || (s == b && stamps[v] < stamps[best]);
 }

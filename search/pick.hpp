@@ -7,5 +7,7 @@
 
 #include <cstdint>
 
-int32_t pick_var_3SAT();
-int32_t pick_var_large();
+#include "search/solver.hpp"
+
+int32_t pick_var_3SAT(solver& s);
+int32_t pick_var_large(solver& s);

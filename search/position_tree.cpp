@@ -16,7 +16,7 @@ void position_tree::reserve(size_t capacity, const int32_t* members) {
 int32_t position_tree::winner(int32_t a, int32_t b) const {
     if (a == none) return b;
     if (b == none) return a;
-    return candidate_better(members_[b], members_[a]) ? b : a;
+    return candidate_better(*records_, *stamps_, members_[b], members_[a]) ? b : a;
 }
 
 // A node that keeps its winner, and whose winner is not p, changes nothing

@@ -12,10 +12,14 @@
 #include <cstdint>
 #include <vector>
 
+struct var_record;
+
 class position_tree {
 public:
-    // fill is the set's fill pointer; its array comes with reserve().
-    explicit position_tree(const int32_t* fill) : fill_(fill) {}
+    // fill is the set's fill pointer; its array comes with reserve(). The
+    // order reads the scores and stamps where the solver keeps them.
+    position_tree(const int32_t* fill, var_record* const* records, int32_t* const* stamps)
+        : fill_(fill), records_(records), stamps_(stamps) {}
 
     // Room for a set of up to capacity members, held in members; 0 releases
     // it. Allocates, so it belongs outside the search.
@@ -39,6 +43,8 @@ private:
 
     const int32_t* members_ = nullptr;
     const int32_t* fill_;
+    var_record* const* records_;
+    int32_t* const* stamps_;
     std::vector<int32_t> node_; // node_[1] is the root, node_[leaves_ + p] the leaf of position p
     size_t leaves_ = 0;
     size_t used_ = 0; // leaves from here on hold none

@@ -1,7 +1,5 @@
 #include "search/random_source.hpp"
 
-random_source search_random;
-
 void seed_random(random_source& source, unsigned seed) {
     if (seed == 0) seed = 1;
     // The start values are seed * 16807^i mod 2^31 - 1, by Schrage's

@@ -26,5 +26,3 @@ inline int32_t next_random(random_source& source) {
     if (++source.rear == random_source::degree) source.rear = 0;
     return static_cast<int32_t>(sum >> 1);
 }
-
-extern random_source search_random; // every draw of the search and the weighting

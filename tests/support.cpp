@@ -13,7 +13,7 @@
 
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/accelerators.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"

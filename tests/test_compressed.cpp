@@ -24,7 +24,7 @@
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {

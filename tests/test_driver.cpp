@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "driver/report.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {

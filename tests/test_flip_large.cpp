@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "instance/neighbor_rows.hpp"
-#include "instance/store.hpp"
+#include "search/neighbor_rows.hpp"
+#include "instance/formula.hpp"
 #include "search/accelerators.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"

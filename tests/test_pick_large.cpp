@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
 #include "search/random_source.hpp"

@@ -14,7 +14,7 @@
 
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "instance/storage.hpp"
-#include "instance/store.hpp"
+#include "instance/list_blocks.hpp"
+#include "instance/formula.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"

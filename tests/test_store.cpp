@@ -12,7 +12,7 @@
 #include "instance/reader.hpp"
 #include "instance/arrays.hpp"
 #include "instance/occurrences.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {

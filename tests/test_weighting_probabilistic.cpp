@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"

@@ -15,7 +15,7 @@
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 
 namespace {
 
@@ -47,12 +47,12 @@ int main(int argc, char** argv) {
     int status = 0;
     if (parse) {
         std::string message;
-        if (read_formula(src, path, message) != read_status::ok) {
+        formula f;
+        if (read_formula(f, src, path, message) != read_status::ok) {
             std::fprintf(stderr, "%s\n", message.c_str());
             status = 1;
         } else {
-            std::printf("%d variables, %d clauses\n", num_vars, num_clauses);
-            free_memory();
+            std::printf("%d variables, %d clauses\n", f.num_vars, f.num_clauses);
         }
     } else {
         constexpr int64_t chunk = 1 << 20;

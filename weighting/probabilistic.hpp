@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
-#include "instance/store.hpp"
+#include "search/solver.hpp"
 
-extern float smooth_probability;             // 0.75f, 0.725f or 0.92f, set once per run
-extern int32_t large_clause_count_threshold; // smoothing needs strictly more listed clauses
+// Its parameters are the bookkeeping's smooth_probability and
+// large_clause_count_threshold.
 
 // Bound to update_clause_weights under the long-clause strategy. Draws exactly one
 // value, before anything else, whichever way it decides.
-void update_clause_weights_large_sat();
-void inc_clause_weights_large_sat();
-void smooth_clause_weights_large_sat();
+void update_clause_weights_large_sat(solver& s);
+void inc_clause_weights_large_sat(solver& s);
+void smooth_clause_weights_large_sat(solver& s);
 
 // The decision on a residue x of the draw (0 to 9999999).
-bool smoothing_wins(int32_t x);
+bool smoothing_wins(solver& s, int32_t x);

@@ -1,38 +1,38 @@
 #include "weighting/select.hpp"
 
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 #include "search/loop.hpp"
-#include "search/slots.hpp"
+#include "search/solver.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/threshold.hpp"
 
-void set_functions() {
-    set_clause_weighting();
-    bind_search_strategy();
+void set_functions(solver& s) {
+    set_clause_weighting(s);
+    bind_search_strategy(s);
 }
 
-void set_clause_weighting() {
-    switch (probtype) {
+void set_clause_weighting(solver& s) {
+    switch (s.f->probtype) {
     case class_short_uniform:
-        update_clause_weights = update_clause_weights_3sat;
-        threshold = short_uniform_threshold_base + (num_vars + 250) / 500;
-        scale_ave = scale_ave_for(threshold);
+        s.update_clause_weights = update_clause_weights_3sat;
+        s.weights.threshold = short_uniform_threshold_base + (s.f->num_vars + 250) / 500;
+        s.weights.scale_ave = scale_ave_for(s.weights.threshold);
         break;
     case class_uniform_4_5:
-        update_clause_weights = update_clause_weights_large_sat;
-        smooth_probability = num_vars <= smooth_probability_small_vars ? smooth_probability_4_5_small
+        s.update_clause_weights = update_clause_weights_large_sat;
+        s.weights.smooth_probability = s.f->num_vars <= smooth_probability_small_vars ? smooth_probability_4_5_small
                                                                        : smooth_probability_4_5_large;
-        large_clause_count_threshold = heavy_clauses_to_smooth;
+        s.weights.large_clause_count_threshold = heavy_clauses_to_smooth;
         break;
     case class_uniform_6_up:
-        update_clause_weights = update_clause_weights_large_sat;
-        smooth_probability = smooth_probability_6_up;
-        large_clause_count_threshold = heavy_clauses_to_smooth;
+        s.update_clause_weights = update_clause_weights_large_sat;
+        s.weights.smooth_probability = smooth_probability_6_up;
+        s.weights.large_clause_count_threshold = heavy_clauses_to_smooth;
         break;
     default: // class_mixed
-        update_clause_weights = update_clause_weights_3sat;
-        threshold = mixed_threshold;
-        scale_ave = scale_ave_for(threshold);
+        s.update_clause_weights = update_clause_weights_3sat;
+        s.weights.threshold = mixed_threshold;
+        s.weights.scale_ave = scale_ave_for(s.weights.threshold);
         break;
     }
 }

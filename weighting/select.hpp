@@ -5,15 +5,16 @@
 
 #include <cstdint>
 
+#include "search/solver.hpp"
 #include "weighting/parameters.hpp"
 
 // Binds the weighting scheme (set_clause_weighting), then the search's
 // strategies and accelerators (bind_search_strategy). Once per run, after
 // the formula is read and before the first try.
-void set_functions();
+void set_functions(solver& s);
 
 // update_clause_weights and the scheme's parameters.
-void set_clause_weighting();
+void set_clause_weighting(solver& s);
 
 // floor((threshold + 1) * q_scale), formed exactly.
 inline int32_t scale_ave_for(int32_t threshold_value) {

@@ -12,7 +12,7 @@
 #include "instance/arrays.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 
 namespace {
 
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     allocated = 0;
     fail_countdown = size > 0 ? data[size - 1] % 24 : 0;
     counting = true;
-    read_status status = read_formula(src, "fuzz.cnf", message);
+    formula f;
+    read_status status = read_formula(f, src, "fuzz.cnf", message);
     counting = false;
     close_source(src);
 
@@ -55,11 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // are touched only as far as the clauses read reach (the sanitizer's
     // allocator, like the kernel, hands out untouched zero pages).
     size_t allowed = (size_t{2} << 20) + 256 * size;
-    allowed += 64 * size_t(var_slots(num_vars)) + 32 * size_t(clause_slots(num_clauses));
+    allowed += 64 * size_t(var_slots(f.num_vars)) + 32 * size_t(clause_slots(f.num_clauses));
     if (status == read_status::ok) {
-        for (int32_t c = 0; c < num_clauses; ++c)
-            allowed += 4 * (size_t(clause_lit_count[c]) * size_t(clause_lit_count[c]) + 1);
-        free_memory();
+        for (int32_t c = 0; c < f.num_clauses; ++c)
+            allowed += 4 * (size_t(f.clause_lit_count[c]) * size_t(f.clause_lit_count[c]) + 1);
     } else if (message.empty()) {
         std::fprintf(stderr, "reader failed without a message\n");
         std::abort();

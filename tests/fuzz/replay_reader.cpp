@@ -14,7 +14,7 @@
 
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/store.hpp"
+#include "instance/formula.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
         input_source src;
         open_memory_source(src, data.data(), static_cast<int64_t>(data.size()));
         std::string message;
-        read_status status = read_formula(src, path.filename().c_str(), message);
+        formula f;
+        read_status status = read_formula(f, src, path.filename().c_str(), message);
         close_source(src);
         if (status == read_status::ok) {
             ++read_ok;
-            free_memory();
         } else if (message.empty()) {
             std::printf("%s: reader failed without a message\n", path.c_str());
             ++failures;

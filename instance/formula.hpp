@@ -1,7 +1,7 @@
 // The formula in memory: sizes, clause lists, occurrence lists, neighbour
 // lists, clause-length bounds and the instance class. Written by the reader
-// and the neighbourhood builder only; read-only during the search, whose
-// step reads these arrays directly.
+// and the builders only; read-only during the search, whose step reads
+// these arrays directly.
 #pragma once
 
 #include <cstddef>
@@ -41,12 +41,6 @@ enum instance_class : int32_t {
     class_mixed = 3,         // clauses of different lengths
 };
 
-extern int32_t num_vars;       // from the problem line
-extern int32_t num_clauses;    // from the problem line
-extern int32_t min_clause_len; // starts at num_vars, so it may exceed every length
-extern int32_t max_clause_len;
-extern int32_t probtype; // an instance_class
-
 // The clause lists stand one after another in one pool, each with its
 // closing entry. With one clause length (the common case) nothing per
 // clause is kept beside them: clause c's list starts at c times that
@@ -77,22 +71,71 @@ struct var_list_table {
 
 // A variable's count of occurrences, from its occurrence list
 // (instance/occurrences.hpp, which defines it); nothing is kept for it.
+struct formula;
 struct var_count_table {
+    const formula* owner;
     int32_t operator[](size_t v) const;
 };
 
-extern clause_count_table clause_lit_count; // literals of the clause, repeats counted
-extern clause_list_table clause_lit;        // clause_lit_count + 1 entries, file order
-extern var_count_table var_lit_count;       // occurrences of the variable
-extern var_list_table var_lit;              // its occurrences, ascending clause; see below
-// Sized to the formula when its problem line is read (var_slots entries,
-// instance/arrays.hpp).
-extern int32_t* var_neighbor_count; // distinct other variables sharing a clause
-extern int32_t** var_neighbor;      // those variables ascending, then 0
-// var_lit holds the list only for a variable that stands twice in some
-// clause (var_has_repeat, instance/occurrences.hpp), whose flips must take
-// its entries in this order; every other variable's is the empty list, and
-// its occurrences are read off the two parts of its occurrence list.
+// One formula in memory. The search only reads it, so that any number of
+// searches can share one.
+struct formula {
+    formula() = default;
+    formula(const formula&) = delete; // its tables point into it
+    formula& operator=(const formula&) = delete;
+    ~formula(); // releases what it holds (free_memory, instance/reader.hpp)
+
+    int32_t num_vars = 0;       // from the problem line
+    int32_t num_clauses = 0;    // from the problem line
+    int32_t min_clause_len = 0; // starts at num_vars, so it may exceed every length
+    int32_t max_clause_len = 0;
+    int32_t probtype = class_short_uniform; // an instance_class
+
+    clause_count_table clause_lit_count; // literals of the clause, repeats counted
+    clause_list_table clause_lit;        // clause_lit_count + 1 entries, file order
+    var_count_table var_lit_count{this}; // occurrences of the variable
+    var_list_table var_lit;              // its occurrences, ascending clause; see below
+    // Sized to the formula when its problem line is read (var_slots
+    // entries, instance/arrays.hpp).
+    int32_t* var_neighbor_count = nullptr; // distinct other variables sharing a clause
+    int32_t** var_neighbor = nullptr;      // those variables ascending, then 0
+    // var_lit holds the list only for a variable that stands twice in some
+    // clause (var_has_repeat, instance/occurrences.hpp), whose flips must take
+    // its entries in this order; every other variable's is the empty list, and
+    // its occurrences are read off the two parts of its occurrence list.
+
+    // The occurrence lists and the clauses' variables (instance/occurrences.hpp).
+    uint32_t** occ_begin = nullptr;
+    uint32_t** occ_split = nullptr; // first negative occurrence
+    uint32_t** occ_end = nullptr;
+    uint8_t* var_has_repeat = nullptr;
+    int32_t* clause_var_pool = nullptr;
+    int32_t uniform_clause_len = 0;
+    uint32_t* occ_pool = nullptr;
+
+    // The first empty clause, which no assignment satisfies.
+    int32_t first_empty_clause = -1;      // its number, -1 if none
+    int64_t first_empty_clause_line = 0;  // the line that ends it
+
+    // The reader's scratch and the blocks behind the lists (instance/list_blocks.hpp).
+    int32_t* occurrence_count = nullptr;
+    uint8_t* repeated_in_clause = nullptr;
+    int64_t pool_used = 0;
+    int64_t pool_capacity = 0;
+    int64_t first_pool_entries = 0;
+    occ_entry* var_pool = nullptr;
+    int32_t* neighbor_pool = nullptr;
+    int64_t neighbor_pool_entries = 0;
+    // A variable that occurs nowhere shares these one-entry lists instead
+    // of getting blocks of its own, so an announced count costs no memory.
+    occ_entry empty_var_list[1] = {{0, -1}};
+    int32_t empty_neighbor_list[1] = {0};
+
+    // Asked while the formula is read and built (instance/read_poll.hpp),
+    // with read_poll_context; null: never.
+    bool (*read_poll)(void* context) = nullptr;
+    void* read_poll_context = nullptr;
+};
 
 // Instance class from the two length bounds.
 int32_t classify(int32_t min_len, int32_t max_len);
