@@ -48,7 +48,7 @@ struct option_info {
 constexpr option_info known_options[] = {
     {"time", 't', true},   {"tries", 0, true},      {"steps", 0, true},       {"no-witness", 'n', false},
     {"quiet", 'q', false}, {"verbose", 'v', false}, {"exit-codes", 0, false}, {"strict", 0, false},
-    {"help", 'h', false},  {"version", 0, false},
+    {"help", 'h', false},  {"version", 0, false},  {"threads", 'j', true},
 };
 
 } // namespace
@@ -127,6 +127,14 @@ command_line parse_command_line(int argc, char** argv, run_options& options, std
             }
             if (key == "steps") options.steps_given = true;
             if (key == "tries") options.tries_given = true;
+        } else if (key == "threads") {
+            int64_t threads = 0;
+            if (!parse_count(value, 1, threads) || threads > max_threads) {
+                error = "brennik: option " + name + ": '" + value + "' is not a whole number from 1 to " +
+                        std::to_string(max_threads);
+                return command_line::error;
+            }
+            options.threads = static_cast<int32_t>(threads);
         } else if (key == "no-witness") {
             options.witness = false;
         } else if (key == "quiet") {

@@ -19,7 +19,11 @@ struct run_options {
     bool verbose = false;       // progress lines and the statistics block
     bool exit_codes = false;    // 10, 20, 0 after SAT, UNSAT, UNKNOWN
     bool strict = false;        // the reader refuses what it would let pass
+    int32_t threads = 0;        // seeds raced in threads; 0: the plain run
 };
+
+// The most threads one run takes.
+inline constexpr int32_t max_threads = 4096;
 
 enum class command_line {
     run,     // options holds the run

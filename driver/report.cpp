@@ -104,14 +104,18 @@ int64_t peak_memory_kib() {
 } // namespace
 
 void append_statistics(solver& s, std::string& text, double read_seconds, double total_seconds, int64_t tries) {
+    append_statistics(text, read_seconds, total_seconds, tries, s.total_flips);
+}
+
+void append_statistics(std::string& text, double read_seconds, double total_seconds, int64_t tries, int64_t flips) {
     if (comments_off) return;
     const double search_seconds = total_seconds - read_seconds;
     text += "c readTime = " + decimal(read_seconds) + "\n";
     text += "c searchTime = " + decimal(search_seconds) + "\n";
     text += "c tries = " + std::to_string(tries) + "\n";
-    text += "c flips = " + std::to_string(s.total_flips) + "\n";
+    text += "c flips = " + std::to_string(flips) + "\n";
     text += "c flipsPerSecond = " +
-            std::to_string(search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(s.total_flips) / search_seconds)
+            std::to_string(search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(flips) / search_seconds)
                                               : 0) +
             "\n";
     text += "c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10) + "\n";

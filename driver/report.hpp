@@ -28,3 +28,5 @@ int compose_report(solver& s, int32_t tries, double seconds, const run_options& 
 // -v: what the run took (reading, searching, tries, flips, peak memory),
 // appended after the report; nothing under -q.
 void append_statistics(solver& s, std::string& text, double read_seconds, double total_seconds, int64_t tries);
+// The same for a race: tries and flips of all its seeds.
+void append_statistics(std::string& text, double read_seconds, double total_seconds, int64_t tries, int64_t flips);

@@ -1,6 +1,8 @@
 #include "driver/run.hpp"
 
 #include <cctype>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "driver/output.hpp"
 #include "driver/report.hpp"
 #include "driver/signals.hpp"
+#include "driver/threads.hpp"
 #include "driver/ticker.hpp"
 #include "driver/usage.hpp"
 #include "instance/file_source.hpp"
@@ -47,6 +50,9 @@ namespace {
 // What the limits and the progress lines need while the search runs.
 struct run_watch {
     tms start{};
+    // With threads the limit is wall-clock time, counted from here.
+    bool wall = false;
+    std::chrono::steady_clock::time_point wall_start;
     double time_limit = 0; // 0: none
     bool progress = false;
     double searching_since = 0;
@@ -55,6 +61,7 @@ struct run_watch {
 };
 
 double cpu_seconds(const run_watch& watch) {
+    if (watch.wall) return std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.wall_start).count();
     tms now;
     times(&now);
     return solve_seconds(watch.start, now);
@@ -155,6 +162,8 @@ int solve_command_line(int argc, char** argv) {
     emit_banner();
     tms start;
     times(&start);
+    watch.wall_start = std::chrono::steady_clock::now();
+    watch.wall = options.threads > 0;
 
     // Once an error line is out the run is decided: a stopping signal that
     // comes later waits, and the process ends with 255 before it lands.
@@ -171,6 +180,10 @@ int solve_command_line(int argc, char** argv) {
     if (!parse_seed(options.seed, seed))
         return refuse("error: seed '" + printable(options.seed) +
                       "' is not a decimal integer in the 32-bit signed range");
+    if (options.threads > 0 && int64_t{seed} + options.threads - 1 > INT32_MAX)
+        return refuse("error: seeds " + std::to_string(seed) + " to " +
+                      std::to_string(int64_t{seed} + options.threads - 1) + " of " +
+                      std::to_string(options.threads) + " threads leave the 32-bit signed range");
 
     // The reader's own entry point prints and exits on a malformed file; the
     // driver prints its line itself, under the same rule as its own errors.
@@ -210,6 +223,7 @@ int solve_command_line(int argc, char** argv) {
         emit("s UNSATISFIABLE");
         return options.exit_codes ? 20 : 0;
     }
+    if (options.threads > 0) return run_threads(the_formula, options, seed, watch.wall_start);
     seed_random(s.random, static_cast<unsigned>(seed));
 
     set_functions(s);

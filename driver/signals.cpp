@@ -11,6 +11,7 @@ volatile std::sig_atomic_t run_phase = phase_reading;
 volatile std::sig_atomic_t signal_try = 0;
 volatile std::sig_atomic_t signal_comments = 1;
 const solver* volatile signal_solver = nullptr;
+volatile std::sig_atomic_t signal_threads = 0;
 
 namespace {
 
@@ -65,8 +66,10 @@ void write_if_ready(const char* data, size_t size) {
 void on_termination_signal(int sig) {
     int saved_errno = errno;
     char buf[160];
+    const bool racing = signal_threads > 0;
     size_t size = format_signal_report(buf, sizeof buf, sig, run_phase, signal_try,
-                                       signal_solver != nullptr ? signal_solver->step : 0, signal_comments != 0);
+                                       !racing && signal_solver != nullptr ? signal_solver->step : 0,
+                                       signal_comments != 0, signal_threads);
     write_if_ready(buf, size);
 
     struct sigaction dfl {};
@@ -84,7 +87,7 @@ void on_termination_signal(int sig) {
 } // namespace
 
 size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps,
-                            bool comment) {
+                            bool comment, int32_t threads) {
     if (phase == phase_reporting || capacity == 0) return 0;
     fixed_text t{buf, capacity};
     if (!comment) {
@@ -99,6 +102,10 @@ size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int3
     t.add(") ");
     if (phase == phase_reading) {
         t.add("while reading the formula, nothing searched yet");
+    } else if (threads > 0) {
+        t.add("while ");
+        t.add(int64_t{threads});
+        t.add(threads == 1 ? " thread searched" : " threads searched");
     } else {
         t.add("after ");
         t.add(int64_t{tries});

@@ -22,6 +22,8 @@ extern volatile std::sig_atomic_t signal_try;      // number of the current try
 extern volatile std::sig_atomic_t signal_comments; // 0 under -q: the handler's report has no c line
 // The solver whose steps the handler reports; null before the search.
 extern const solver* volatile signal_solver;
+// Above 0 while that many threads race (the report then names them instead).
+extern volatile std::sig_atomic_t signal_threads;
 
 // Installs the handler for SIGINT, SIGTERM and SIGXCPU (a signal that the
 // parent left ignored stays ignored) and gives SIGPIPE its default action,
@@ -41,4 +43,4 @@ void release_termination_signals();
 // break, in buf (no allocation). Returns the length; 0 in phase_reporting,
 // where the report is already being written and nothing is added.
 size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps,
-                            bool comment = true);
+                            bool comment = true, int32_t threads = 0);

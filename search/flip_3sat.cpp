@@ -145,9 +145,9 @@ void flip_3SAT_plain(solver& s, int32_t v) {
     if (f.entries & repeat_bit)
         s.f->uniform_clause_len == 3 ? flip_3SAT_ordered<3>(s, v) : flip_3SAT_ordered<0>(s, v);
     else if (s.f->uniform_clause_len == 3)
-        flip_3SAT_sweep<3, Note>(s, v, sweeps_of(s, f, value));
+        flip_3SAT_sweep<3, Note>(s, v, sweeps_of(f, value));
     else
-        flip_3SAT_sweep<0, Note>(s, v, sweeps_of(s, f, value));
+        flip_3SAT_sweep<0, Note>(s, v, sweeps_of(f, value));
 
     s.var_records[v].score = -old;
     s.var_records[v].conf_change = false;

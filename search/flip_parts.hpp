@@ -131,7 +131,7 @@ inline flip_sweeps sweeps_of(solver& s, int32_t v, int32_t value) {
     if (value) return {s.f->occ_begin[v], s.f->occ_split[v], s.f->occ_split[v], s.f->occ_end[v]};
     return {s.f->occ_split[v], s.f->occ_end[v], s.f->occ_begin[v], s.f->occ_split[v]};
 }
-inline flip_sweeps sweeps_of(solver& s, const flip_record& f, int32_t value) {
+inline flip_sweeps sweeps_of(const flip_record& f, int32_t value) {
     const uint32_t* const split = f.occurrences + f.positives;
     const uint32_t* const end = f.occurrences + (f.entries & ~repeat_bit);
     if (value) return {f.occurrences, split, split, end};

@@ -120,7 +120,7 @@ void run_try(solver& s, int32_t max_steps) {
             if (s.step >= max_steps) return;
             s.step_budget.store(next_budget(s, max_steps), std::memory_order_relaxed);
             // A step that satisfied the formula ends the try as solved.
-            if (s.unsat_stack_fill_pointer != 0 && s.search_poll != nullptr && s.search_poll(s)) {
+            if (s.unsat_stack_fill_pointer != 0 && stop_asked(s, s.search_poll)) {
                 s.search_stopped = true;
                 return;
             }

@@ -165,6 +165,9 @@ struct solver {
     int32_t poll_every = 0;
     bool (*init_poll)(solver& s) = nullptr;
     bool init_stopped = false;
+    // Set from another thread to end the search at its next poll (whoever
+    // sets it lowers step_budget too); null: none.
+    const std::atomic<bool>* stop_flag = nullptr;
     const int8_t* initial_phases = nullptr;
 
     // Of the last run_tries (search/tries.hpp).
@@ -176,3 +179,10 @@ struct solver {
     int64_t state_clauses = -1;
     bool state_records = false;
 };
+
+// At a poll: whether another thread asked the search to stop, or else poll
+// (when set) says so.
+inline bool stop_asked(solver& s, bool (*poll)(solver&)) {
+    if (s.stop_flag != nullptr && s.stop_flag->load(std::memory_order_relaxed)) return true;
+    return poll != nullptr && poll(s);
+}

@@ -120,7 +120,7 @@ namespace {
 // formula may have changed since the last try.
 // Every 65,536 items of a pass: whether init() must stop there.
 inline bool init_should_stop(solver& s, int32_t i) {
-    if (i == 0 || (i & 0xffff) != 0 || s.init_poll == nullptr || !s.init_poll(s)) return false;
+    if (i == 0 || (i & 0xffff) != 0 || !stop_asked(s, s.init_poll)) return false;
     s.init_stopped = true;
     return true;
 }

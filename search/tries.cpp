@@ -11,7 +11,7 @@ int32_t run_tries(solver& s, int32_t tries_limit, int32_t flips_limit, const try
     s.search_stopped = false;
     for (; i <= tries_limit; ++i) {
         // A limit may have passed before the try (while reading, or in init).
-        if (s.search_poll != nullptr && s.search_poll(s)) {
+        if (stop_asked(s, s.search_poll)) {
             s.search_stopped = true;
             s.step = 0;
             break;

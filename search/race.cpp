@@ -1,0 +1,97 @@
+#include "search/race.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+void stop_race(race_track& race) {
+    race.stop.store(true, std::memory_order_relaxed);
+    for (int32_t i = 0; i < race.count; ++i) race.lanes[i].s->step_budget.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+struct race_run {
+    race_track& race;
+    int32_t tries_limit;
+    int32_t flips_limit;
+    const try_hooks& hooks;
+    std::mutex lock;
+    std::condition_variable ended;
+};
+
+void run_lane(race_run& run, race_lane& lane) {
+    solver& s = *lane.s;
+    s.stop_flag = &run.race.stop;
+    try {
+        lane.tries = run_tries(s, run.tries_limit, run.flips_limit, run.hooks);
+        lane.solved = s.unsat_stack_fill_pointer == 0 && s.tries_made > 0 && !s.search_stopped;
+    } catch (const std::bad_alloc&) {
+        lane.out_of_memory = true;
+    }
+    s.stop_flag = nullptr;
+    if (lane.solved || lane.out_of_memory) stop_race(run.race);
+    std::lock_guard<std::mutex> hold(run.lock);
+    run.race.running.fetch_sub(1, std::memory_order_relaxed);
+    run.ended.notify_all();
+}
+
+} // namespace
+
+bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
+              void (*watch)(race_track& race, void* context), void* context, double watch_seconds,
+              int32_t& winner) {
+    winner = -1;
+    race_run run{race, tries_limit, flips_limit, hooks, {}, {}};
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve(static_cast<size_t>(race.count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    race.running.store(race.count, std::memory_order_relaxed);
+    // The lanes take no asynchronous signal: the calling thread takes them
+    // (a handler that ends the process may run there, never amid a step).
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    for (int32_t i = 0; i < race.count; ++i) {
+        try {
+            threads.emplace_back(run_lane, std::ref(run), std::ref(race.lanes[i]));
+        } catch (const std::system_error&) {
+            // Those begun end at once; the race did not take place.
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            stop_race(race);
+            race.running.fetch_sub(race.count - i, std::memory_order_relaxed);
+            for (std::thread& t : threads) t.join();
+            return false;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    {
+        std::unique_lock<std::mutex> hold(run.lock);
+        const auto interval = std::chrono::duration<double>(watch_seconds > 0 ? watch_seconds : 3600);
+        while (race.running.load(std::memory_order_relaxed) > 0) {
+            run.ended.wait_for(hold, interval);
+            if (watch != nullptr && race.running.load(std::memory_order_relaxed) > 0) {
+                hold.unlock();
+                watch(race, context);
+                hold.lock();
+            }
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    for (int32_t i = 0; i < race.count; ++i) {
+        if (race.lanes[i].solved) {
+            winner = i;
+            break;
+        }
+    }
+    return true;
+}
