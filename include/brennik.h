@@ -12,10 +12,11 @@
  * solves have the next solve build it again; assumptions are built into a
  * store for their solve alone. The store is held until brennik_delete.
  *
- * The search state is one per process: while a solver is live, creating a
- * second one fails (brennik_new returns NULL). A solver is used from one
- * thread at a time; only brennik_interrupt and brennik_delete may be
- * called from elsewhere while it solves.
+ * Every solver holds its formula and its search alone: any number of them
+ * can live in a process, and solvers in different threads solve at once,
+ * each making exactly the flips of the program for its formula and seed.
+ * A solver is used from one thread at a time; only brennik_interrupt and
+ * brennik_delete may be called from elsewhere while it solves.
  *
  * Nothing here prints, exits or aborts. A call that fails returns a negative
  * code, and brennik_error_message tells why in one line.
@@ -89,6 +90,11 @@ BRENNIK_API const char* brennik_error_message(const brennik_solver* solver);
  * Valid until the next brennik_read_file. */
 BRENNIK_API const char* brennik_warning_message(const brennik_solver* solver);
 
+/* After the last brennik_read_file failed with INPUT because its file could
+ * not be opened: the system's error number (ENOENT, EACCES, EISDIR, ...);
+ * 0 when the file was opened (and for a NULL solver). */
+BRENNIK_API int brennik_open_errno(const brennik_solver* solver);
+
 /* The formula. brennik_add adds a literal to the clause being built; 0
  * closes it (0 alone adds the empty clause). brennik_add_clauses adds count
  * such numbers at once. A literal's variable is its absolute value; the
@@ -120,11 +126,26 @@ BRENNIK_API int brennik_assume(brennik_solver* solver, int32_t literal);
  * 2147483647, seconds positive, or 0 or infinity for none (USAGE when
  * negative or NaN). The time
  * limit counts the CPU time of the thread that calls brennik_solve, from
- * the start of the call (the building of the formula's store included). */
+ * the start of the call (the building of the formula's store included);
+ * in a race of threads (brennik_set_threads), wall-clock seconds. */
 BRENNIK_API int brennik_set_seed(brennik_solver* solver, int32_t seed);
 BRENNIK_API int brennik_set_tries(brennik_solver* solver, int64_t tries);
 BRENNIK_API int brennik_set_steps(brennik_solver* solver, int64_t steps);
 BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
+
+/* Threads for the next solves (default 1, at most 4096): with more than 1,
+ * a solve races the seeds seed .. seed + threads - 1 in that many threads
+ * over the formula built once, as "brennik --threads=N FILE SEED" does. The
+ * first seed to find a model stops the others; of those that found one
+ * before they stopped, the lowest seed wins. The model and the statistics
+ * are the winner's (without one, the first seed's), exactly those of a
+ * solve with the winner's seed alone; the best assignment is the winner's,
+ * or the one with the fewest unsatisfied clauses of any seed. The
+ * terminate callback, the interrupt and the time limit are then looked at
+ * from the calling thread about every 5 ms, and brennik_cpu_time counts
+ * the CPU time of every thread of the solve. A solve whose last seed would
+ * leave the 32-bit signed range fails with USAGE. */
+BRENNIK_API int brennik_set_threads(brennik_solver* solver, int32_t threads);
 
 /* The search calls terminate(state) before each try and every 1000 steps,
  * and the building of the formula's store every 65,536 clauses or

@@ -42,9 +42,16 @@ const char* format_name(compression c) {
 }
 
 int64_t fail(input_source* self, decoder* d, std::string reason) {
-    self->out_of_memory = self->out_of_memory || reason == out_of_memory_reason || d->raw.out_of_memory;
+    self->out_of_memory = self->out_of_memory || d->raw.out_of_memory;
     self->error = std::move(reason);
     d->failed = true;
+    return -1;
+}
+
+// The decoder could not get its memory: an error of its own kind.
+int64_t fail_memory(input_source* self, decoder* d) {
+    fail(self, d, out_of_memory_reason);
+    self->out_of_memory = true;
     return -1;
 }
 
@@ -71,7 +78,7 @@ bool fill(decoder* d, int64_t want) {
 }
 
 // Outcome of one decoder call.
-enum class step_result { progress, member_end, failure };
+enum class step_result { progress, member_end, failure, out_of_memory };
 
 bool start_member(decoder* d) {
     switch (d->format) {
@@ -101,10 +108,8 @@ step_result step_gzip(decoder* d, char* out, int64_t& room, std::string& why) {
     room = d->z.avail_out;
     if (rc == Z_STREAM_END) return step_result::member_end;
     if (rc == Z_OK || rc == Z_BUF_ERROR) return step_result::progress; // BUF_ERROR: nothing to do yet
-    if (rc == Z_MEM_ERROR)
-        why = out_of_memory_reason;
-    else
-        why = std::string("corrupt gzip data (") + (d->z.msg != nullptr ? d->z.msg : "bad stream") + ")";
+    if (rc == Z_MEM_ERROR) return step_result::out_of_memory;
+    why = std::string("corrupt gzip data (") + (d->z.msg != nullptr ? d->z.msg : "bad stream") + ")";
     return step_result::failure;
 }
 
@@ -118,7 +123,8 @@ step_result step_bzip2(decoder* d, char* out, int64_t& room, std::string& why) {
     room = d->bz.avail_out;
     if (rc == BZ_STREAM_END) return step_result::member_end;
     if (rc == BZ_OK) return step_result::progress;
-    why = rc == BZ_MEM_ERROR ? out_of_memory_reason : "corrupt bzip2 data";
+    if (rc == BZ_MEM_ERROR) return step_result::out_of_memory;
+    why = "corrupt bzip2 data";
     return step_result::failure;
 }
 
@@ -135,9 +141,8 @@ step_result step_lzma(decoder* d, char* out, int64_t& room, std::string& why) {
     if (rc == LZMA_STREAM_END) return step_result::member_end;
     if (rc == LZMA_OK || rc == LZMA_BUF_ERROR) return step_result::progress; // a stall is judged by the caller
     const char* name = format_name(d->format);
-    if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR)
-        why = out_of_memory_reason;
-    else if (rc == LZMA_OPTIONS_ERROR)
+    if (rc == LZMA_MEM_ERROR || rc == LZMA_MEMLIMIT_ERROR) return step_result::out_of_memory;
+    if (rc == LZMA_OPTIONS_ERROR)
         why = std::string(name) + " data uses unsupported options";
     else
         why = std::string("corrupt ") + name + " data";
@@ -174,7 +179,7 @@ int64_t read_decoded(input_source* self, char* buf, int64_t n) {
                 d->done = true;
                 break;
             }
-            if (!start_member(d)) return fail(self, d, out_of_memory_reason);
+            if (!start_member(d)) return fail_memory(self, d);
             d->member_open = true;
         }
         if (d->pos == d->len && !fill(d, 1)) return fail_raw(self, d);
@@ -190,6 +195,7 @@ int64_t read_decoded(input_source* self, char* buf, int64_t n) {
         default: r = step_lzma(d, buf + produced, room, why); break;
         }
         produced += offered - room;
+        if (r == step_result::out_of_memory) return fail_memory(self, d);
         if (r == step_result::failure) return fail(self, d, why);
         if (r == step_result::member_end) {
             d->member_open = false;

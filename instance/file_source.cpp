@@ -35,6 +35,7 @@ bool open_source(input_source& src, const char* path) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { // opens, but holds no formula
         ::close(fd);
+        errno = EISDIR;
         return false;
     }
     src.fd = fd;

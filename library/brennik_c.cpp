@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -26,6 +28,7 @@
 #include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
+#include "search/race.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
@@ -49,8 +52,10 @@ struct brennik_solver {
     int broken = BRENNIK_OK; // a literal that could not be kept
     std::string broken_message;
     std::string warning; // the reader's on the last file read
+    int open_errno = 0;  // why the last file could not be opened; 0 when it was
 
     int32_t seed = 1;
+    int32_t threads = 1; // seeds raced, from seed on
     int64_t tries = 10000001;
     int64_t steps = 2000000000;
     double time_limit = 0;
@@ -78,6 +83,7 @@ struct brennik_solver {
     bool built_valid = false;
     solver search{&built};
     double solve_started = 0;
+    double lane_cpu_seconds = 0; // of a race's lanes
 };
 
 namespace {
@@ -98,6 +104,7 @@ std::atomic<const char*> creation_error{""};
 
 constexpr const char* memory_message = "out of memory";
 constexpr int32_t poll_interval = 1000;
+constexpr int32_t max_race_threads = 4096;
 
 int fail(brennik_solver* s, int code, std::string message) {
     s->error = std::move(message);
@@ -244,6 +251,15 @@ solve_context& context_of(solver& s) { return *static_cast<solve_context*>(s.own
 
 bool poll_search(solver& s) { return solve_should_stop(context_of(s).handle); }
 
+// Lays out keeper for a solve of s that keeps its best assignment in best.
+void begin_keeping(solver& s, best_keeper& keeper, std::vector<int32_t>& best) {
+    const size_t entries = static_cast<size_t>(s.f->num_vars) + 1;
+    best.assign(entries, 0);
+    keeper.best = best.data();
+    keeper.changed.assign(entries, 0);
+    keeper.listed.assign(entries, 0);
+}
+
 void take_whole_assignment(solver& s, best_keeper& keeper) {
     std::copy(s.cur_soln, s.cur_soln + s.f->num_vars + 1, keeper.best);
     for (int32_t i = 0; i < keeper.changed_count; ++i) keeper.listed[keeper.changed[i]] = 0;
@@ -313,6 +329,92 @@ struct solve_scope {
     }
 };
 
+// The model of a search that satisfied the formula, checked clause by clause.
+int take_model(brennik_solver* s, solver& search) {
+    const int32_t failed = first_unsatisfied_clause(search);
+    if (failed >= 0)
+        return fail(s, BRENNIK_ERROR_INTERNAL,
+                    "the assignment found leaves clause " + std::to_string(failed) + " unsatisfied");
+    s->model.assign(static_cast<size_t>(search.f->num_vars) + 1, 0);
+    for (int32_t v = 1; v <= search.f->num_vars; ++v) s->model[v] = static_cast<int8_t>(search.cur_soln[v]);
+    return BRENNIK_SATISFIABLE;
+}
+
+// The calling thread's look at the handle while the seeds race.
+void watch_handle(race_track& race, void* context) {
+    if (solve_should_stop(static_cast<brennik_solver*>(context))) stop_race(race);
+}
+
+// The seeds seed .. seed + threads - 1 raced, the first of them in the
+// handle's own search (bound and seeded already); the winner's model and
+// statistics, the best assignment of the lane that came closest.
+int solve_in_race(brennik_solver* s, solver& first, const std::vector<int8_t>& phases) {
+    const int32_t n = s->threads;
+    if (int64_t{s->seed} + n - 1 > INT32_MAX)
+        return fail(s, BRENNIK_ERROR_USAGE, "seeds " + std::to_string(s->seed) + " to " +
+                                                std::to_string(int64_t{s->seed} + n - 1) +
+                                                " leave the 32-bit signed range");
+    std::vector<std::unique_ptr<solver>> others;
+    std::vector<std::unique_ptr<solve_context>> contexts;
+    std::vector<std::vector<int32_t>> bests(static_cast<size_t>(n));
+    std::vector<race_lane> lanes(static_cast<size_t>(n));
+    // The handle's own search gets back its flip whatever happens next.
+    struct restore_first {
+        solver& first;
+        std::vector<std::unique_ptr<solve_context>>& contexts;
+        ~restore_first() {
+            if (!contexts.empty() && contexts.front()->keeper.bound_flip != nullptr)
+                first.flip = contexts.front()->keeper.bound_flip;
+            first.owner = nullptr;
+        }
+    } restore{first, contexts};
+    for (int32_t i = 0; i < n; ++i) {
+        if (i > 0) others.push_back(std::make_unique<solver>(&s->built));
+        solver& lane = i == 0 ? first : *others.back();
+        contexts.push_back(std::make_unique<solve_context>(solve_context{s, {}}));
+        lane.owner = contexts.back().get();
+        if (i > 0) {
+            seed_random(lane.random, static_cast<unsigned>(int64_t{s->seed} + i));
+            set_functions(lane);
+        }
+        best_keeper& keeper = contexts.back()->keeper;
+        begin_keeping(lane, keeper, bests[static_cast<size_t>(i)]);
+        keeper.bound_flip = lane.flip;
+        lane.flip = flip_keeping_best;
+        lane.search_poll = nullptr; // the calling thread looks for them
+        if (!phases.empty()) lane.initial_phases = phases.data();
+        lanes[static_cast<size_t>(i)].s = &lane;
+    }
+    race_track race;
+    race.lanes = lanes.data();
+    race.count = n;
+    int32_t winner = -1;
+    if (!run_race(race, static_cast<int32_t>(s->tries - 1), static_cast<int32_t>(s->steps),
+                  try_hooks{nullptr, keep_best_at_try_start}, watch_handle, s, 0.005, winner))
+        throw std::bad_alloc();
+    for (const race_lane& lane : lanes)
+        if (lane.out_of_memory) throw std::bad_alloc();
+
+    int32_t closest = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t unsat = contexts[static_cast<size_t>(i)]->keeper.best_unsat;
+        if (unsat != INT32_MAX && (closest < 0 || unsat < contexts[static_cast<size_t>(closest)]->keeper.best_unsat))
+            closest = i;
+    }
+    if (winner >= 0) closest = winner;
+    if (closest >= 0) {
+        s->best.swap(bests[static_cast<size_t>(closest)]);
+        s->best_unsat = contexts[static_cast<size_t>(closest)]->keeper.best_unsat;
+    }
+    const solver& shown = *lanes[static_cast<size_t>(winner >= 0 ? winner : 0)].s;
+    s->tries_made = shown.tries_made;
+    s->flips = shown.total_flips;
+    s->last_steps = shown.step;
+    for (const race_lane& lane : lanes) s->lane_cpu_seconds += lane.cpu_seconds;
+    if (winner < 0) return BRENNIK_UNKNOWN;
+    return take_model(s, *lanes[static_cast<size_t>(winner)].s);
+}
+
 int solve(brennik_solver* s) {
     solve_context context{s, {}};
     solve_scope scope{s, context};
@@ -345,11 +447,9 @@ int solve(brennik_solver* s) {
             if (var <= f.num_vars) phases[var] = lit > 0 ? 1 : 0;
         }
     }
+    if (s->threads > 1) return solve_in_race(s, search, phases);
     best_keeper& keeper = context.keeper;
-    s->best.assign(static_cast<size_t>(f.num_vars) + 1, 0);
-    keeper.best = s->best.data();
-    keeper.changed.assign(static_cast<size_t>(f.num_vars) + 1, 0);
-    keeper.listed.assign(static_cast<size_t>(f.num_vars) + 1, 0);
+    begin_keeping(search, keeper, s->best);
     keeper.bound_flip = search.flip;
     search.flip = flip_keeping_best;
     search.search_poll = poll_search;
@@ -364,13 +464,7 @@ int solve(brennik_solver* s) {
     if (keeper.best_unsat != INT32_MAX) s->best_unsat = keeper.best_unsat;
     if (search.unsat_stack_fill_pointer != 0 || search.tries_made == 0) return BRENNIK_UNKNOWN;
 
-    const int32_t failed = first_unsatisfied_clause(search);
-    if (failed >= 0)
-        return fail(s, BRENNIK_ERROR_INTERNAL,
-                    "the assignment found leaves clause " + std::to_string(failed) + " unsatisfied");
-    s->model.assign(static_cast<size_t>(f.num_vars) + 1, 0);
-    for (int32_t v = 1; v <= f.num_vars; ++v) s->model[v] = static_cast<int8_t>(search.cur_soln[v]);
-    return BRENNIK_SATISFIABLE;
+    return take_model(s, search);
 }
 
 int32_t signed_value(const std::vector<int8_t>& values, int32_t var) {
@@ -426,7 +520,10 @@ int break_on_memory(brennik_solver* s) {
 int read_file(brennik_solver* s, const char* path) {
     drop_store(s);
     input_source src;
-    if (!open_source(src, path)) return fail(s, BRENNIK_ERROR_INPUT, std::string("Invalid filename: ") + path);
+    if (!open_source(src, path)) {
+        s->open_errno = errno != 0 ? errno : ENOENT;
+        return fail(s, BRENNIK_ERROR_INPUT, std::string("Invalid filename: ") + path);
+    }
     std::string message, warning;
     formula& f = s->built;
     const read_status status = read_formula(f, src, path, message, read_options{}, &warning);
@@ -501,6 +598,8 @@ const char* brennik_error_message(const brennik_solver* solver) {
     return solver == nullptr ? creation_error.load() : solver->error.c_str();
 }
 
+int brennik_open_errno(const brennik_solver* solver) { return solver == nullptr ? 0 : solver->open_errno; }
+
 const char* brennik_warning_message(const brennik_solver* solver) {
     return solver == nullptr ? "" : solver->warning.c_str();
 }
@@ -541,6 +640,8 @@ int brennik_read_file(brennik_solver* s, const char* path) {
         if (path == nullptr) return fail(s, BRENNIK_ERROR_USAGE, "no path (NULL) to read");
         if (s->open_literals > 0) return fail(s, BRENNIK_ERROR_USAGE, "the last clause added is not closed by 0");
         s->warning.clear();
+        s->open_errno = 0;
+        errno = 0;
         const size_t before = s->numbers.size();
         try {
             return read_file(s, path);
@@ -592,6 +693,17 @@ int set_count_limit(brennik_solver* s, int64_t value, int64_t lowest, const char
 }
 
 } // namespace
+
+int brennik_set_threads(brennik_solver* s, int32_t threads) {
+    return guarded(s, [&] {
+        if (s->solving) return refuse_during_solve(s);
+        if (threads < 1 || threads > max_race_threads)
+            return fail(s, BRENNIK_ERROR_USAGE,
+                        "threads " + std::to_string(threads) + " outside 1 to " + std::to_string(max_race_threads));
+        s->threads = threads;
+        return BRENNIK_OK;
+    });
+}
 
 int brennik_set_tries(brennik_solver* s, int64_t tries) {
     return set_count_limit(s, tries, 1, "tries", &brennik_solver::tries);
@@ -657,6 +769,7 @@ int solve_now(brennik_solver* s) {
     s->last_steps = 0;
     s->flips = 0;
     s->cpu_seconds = 0;
+    s->lane_cpu_seconds = 0;
     if (s->broken != BRENNIK_OK || s->assumption_lost) {
         const bool lost = s->broken == BRENNIK_OK;
         s->assumptions.clear();
@@ -677,7 +790,7 @@ int solve_now(brennik_solver* s) {
     }
     if (result < 0) s->model.clear();
     if (s->best_unsat < 0) s->best.clear();
-    s->cpu_seconds = thread_cpu_seconds() - s->solve_started;
+    s->cpu_seconds = thread_cpu_seconds() - s->solve_started + s->lane_cpu_seconds;
     return result;
 }
 

@@ -1,9 +1,9 @@
 // IPASIR over the C interface, for applications written against it.
 //
 // What an incomplete solver makes of the interface:
-//  - ipasir_init returns NULL while another Brennik solver is live in the
-//    process (the search state is one per process). Every call takes NULL
-//    and does nothing with it (ipasir_solve answers 0, ipasir_val 0), so an
+//  - ipasir_init makes a solver of its own each time, as many as memory
+//    allows (NULL when it runs out). Every call takes NULL and does
+//    nothing with it (ipasir_solve answers 0, ipasir_val 0), so an
 //    application that does not check for it runs on without a solver.
 //  - ipasir_solve answers 10 with a model, 20 only for an empty clause, and
 //    0 when the limits ran out, the terminate callback said so, or the

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -26,7 +27,14 @@ struct race_run {
     std::condition_variable ended;
 };
 
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void run_lane(race_run& run, race_lane& lane) {
+    const double started = thread_cpu_seconds();
     solver& s = *lane.s;
     s.stop_flag = &run.race.stop;
     try {
@@ -36,6 +44,7 @@ void run_lane(race_run& run, race_lane& lane) {
         lane.out_of_memory = true;
     }
     s.stop_flag = nullptr;
+    lane.cpu_seconds = thread_cpu_seconds() - started;
     if (lane.solved || lane.out_of_memory) stop_race(run.race);
     std::lock_guard<std::mutex> hold(run.lock);
     run.race.running.fetch_sub(1, std::memory_order_relaxed);

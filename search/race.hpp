@@ -19,6 +19,7 @@ struct race_lane {
     int32_t tries = 0;
     bool solved = false;
     bool out_of_memory = false;
+    double cpu_seconds = 0; // the lane's thread's
 };
 
 struct race_track {

@@ -9,8 +9,11 @@
 Each solve is a fresh run of the brennik program on the clauses as they
 stand: with the same clauses and seed it finds the same model after the
 same steps. The formula is built once: a later solve of the same clauses
-builds nothing again, and one after clauses were added builds it anew. The search state is one per process, so one Solver may be live
-at a time; delete it (or leave its with block) before making another.
+builds nothing again, and one after clauses were added builds it anew.
+Every Solver holds its formula and search alone: any number may live at
+once, and Solvers in different threads solve at the same time (each solve
+runs without the interpreter's lock). solve(threads=N) races N seeds in N
+threads over the one formula.
 
 A solve runs in a thread of its own without the interpreter's lock; Ctrl-C
 (or any signal handler that raises) stops the search before the exception
@@ -27,7 +30,6 @@ FormulaWarning.
 import array
 import collections
 import ctypes
-import errno
 import importlib.machinery
 import operator
 import os
@@ -73,6 +75,8 @@ for _name, _result, _args in [
     ("brennik_delete", None, [_handle]),
     ("brennik_error_message", ctypes.c_char_p, [_handle]),
     ("brennik_warning_message", ctypes.c_char_p, [_handle]),
+    ("brennik_open_errno", ctypes.c_int, [_handle]),
+    ("brennik_set_threads", ctypes.c_int, [_handle, ctypes.c_int32]),
     ("brennik_add_clauses", ctypes.c_int, [_handle, _int32_p, ctypes.c_size_t]),
     ("brennik_read_file", ctypes.c_int, [_handle, ctypes.c_char_p]),
     ("brennik_assume", ctypes.c_int, [_handle, ctypes.c_int32]),
@@ -157,11 +161,9 @@ def _stop(handle, done):
             pass
 
 
-def _raise(code, message, path=None):
-    if code == _INPUT and path is not None and message.startswith("Invalid filename: "):
-        if not os.path.exists(path):
-            raise FileNotFoundError(errno.ENOENT, os.strerror(errno.ENOENT), path)
-        raise OSError(f"cannot open {path}")
+def _raise(code, message, path=None, open_errno=0):
+    if open_errno != 0:
+        raise OSError(open_errno, os.strerror(open_errno), path)
     if message.startswith("error: "):
         message = message[len("error: "):]
     if code == _INPUT:
@@ -228,7 +230,8 @@ class Solver:
 
     def _check(self, code, path=None):
         if code < 0:
-            _raise(code, _lib.brennik_error_message(self._handle).decode(errors="replace"), path)
+            message = _lib.brennik_error_message(self._handle).decode(errors="replace")
+            _raise(code, message, path, _lib.brennik_open_errno(self._handle) if path is not None else 0)
         return code
 
     def add_clause(self, clause):
@@ -265,17 +268,22 @@ class Solver:
         with self._lock:
             self._check(_lib.brennik_set_phases(self._live(), *_buffer(numbers)))
 
-    def solve(self, assumptions=(), seed=None, time_limit=None, tries=None, steps=None):
+    def solve(self, assumptions=(), seed=None, time_limit=None, tries=None, steps=None, threads=None):
         """Runs the search: True with a model, False when the formula holds an
         empty clause, None when the limits ran out first (the best assignment
         is then in get_best()). assumptions are unit clauses of this solve only.
         seed, tries (per solve), steps (per try) and time_limit (CPU seconds)
         default to the program's: seed 1, 10000001 tries of 2000000000 steps,
-        no time limit (None, 0 or infinity)."""
+        no time limit (None, 0 or infinity). threads (default 1) races the
+        seeds seed .. seed + threads - 1 in that many threads, as
+        brennik --threads does: the lowest seed of those that found a model
+        first wins, and get_model() and accum_stats() are its own; the time
+        limit is then wall-clock seconds."""
         units = [_literal(lit) for lit in assumptions]
         seed = _integer(_DEFAULT_SEED if seed is None else seed, _INT32_MIN, _INT32_MAX, "seed")
         tries = _integer(_DEFAULT_TRIES if tries is None else tries, 1, _INT32_MAX, "tries")
         steps = _integer(_DEFAULT_STEPS if steps is None else steps, 0, _INT32_MAX, "steps")
+        threads = _integer(1 if threads is None else threads, 1, 4096, "threads")
         seconds = 0.0 if time_limit is None else float(time_limit)
         if math.isinf(seconds) and seconds > 0:
             seconds = 0.0
@@ -286,6 +294,7 @@ class Solver:
             self._check(_lib.brennik_set_tries(handle, tries))
             self._check(_lib.brennik_set_steps(handle, steps))
             self._check(_lib.brennik_set_time_limit(handle, seconds))
+            self._check(_lib.brennik_set_threads(handle, threads))
             for lit in units:
                 self._check(_lib.brennik_assume(handle, lit))
             code = self._check(self._run(handle))

@@ -2,8 +2,8 @@
  * self-contained libipasirbrennik: it enumerates models of a
  * DIMACS file by adding a clause against each one found, checks each model
  * against the clauses itself, and tries assumptions, the terminate callback
- * and the calls an incomplete solver answers trivially, and the NULL that a
- * second ipasir_init returns.
+ * and the calls an incomplete solver answers trivially, a second solver
+ * beside the first, and calls on NULL.
  *
  *   ipasir_app FILE.cnf
  *
@@ -77,11 +77,15 @@ int main(int argc, char** argv) {
     init();
     void* solver = ipasir_init();
     if (solver == NULL) return failed("ipasir_init");
-    /* A second solver is NULL while the first is live, and every call
-     * takes it without a crash or an effect on the first (as an
+    /* A second solver beside the first, with a formula of its own (as an
      * application that opens a solver per thread does). */
-    void* none = ipasir_init();
-    if (none != NULL) return failed("a second solver while the first is live");
+    void* second = ipasir_init();
+    if (second == NULL) return failed("a second solver while the first is live");
+    ipasir_add(second, -1);
+    ipasir_add(second, 0);
+    if (ipasir_solve(second) != 10 || ipasir_val(second, 1) != -1) return failed("the second solver's model");
+    /* Every call takes NULL without a crash or an effect on the others. */
+    void* none = NULL;
     ipasir_add(none, 1);
     ipasir_add(none, 0);
     ipasir_assume(none, 1);
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
         return failed("a call on the NULL solver");
     ipasir_release(none);
     for (size_t i = 0; i < clauses_len; ++i) ipasir_add(solver, clauses[i]);
+    if (ipasir_solve(second) != 10 || ipasir_val(second, 1) != -1) return failed("the second solver after the first's adds");
+    ipasir_release(second);
 
     /* Models, each forbidden in turn by a clause of the flipped values. */
     for (; step < 5; ++step) {

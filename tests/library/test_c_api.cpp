@@ -464,17 +464,6 @@ TEST(Library, OverlongClauseIsTheReadersError) {
     }
 }
 
-TEST(Library, OneSolverPerProcess) {
-    brennik_solver* first = brennik_new();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(brennik_new(), nullptr);
-    EXPECT_NE(std::string(brennik_error_message(nullptr)).find("another Brennik solver is live"), std::string::npos);
-    brennik_delete(first);
-    brennik_solver* second = brennik_new();
-    EXPECT_NE(second, nullptr);
-    brennik_delete(second);
-}
-
 // The caller's rand() sequence goes on as if no solve had drawn from it.
 TEST(Library, CallersRandomSequenceIsKept) {
     srand(42);

@@ -239,10 +239,52 @@ def test_other_errors(tmp_path):
         with pytest.raises(ValueError):
             s.solve(tries=0)
         assert s.nof_clauses() == 1  # nothing of the refused clauses went in
-        with pytest.raises(RuntimeError, match="another Brennik solver is live"):
-            Solver()
+        with pytest.raises(ValueError):
+            s.solve(threads=0)
         assert s.solve() is True
+        with pytest.raises(IsADirectoryError):
+            s.read_file(str(tmp_path))
+        assert s.nof_clauses() == 1
     Solver().delete()
+
+
+def test_solvers_in_threads_are_the_programs():
+    """Four Solvers live at once, each solving in a thread of its own: every
+    one makes its program run."""
+    jobs = [("3sat-v50.cnf", 7), ("5sat-v40.cnf", 3), ("7sat-v30.cnf", 11), ("mixed-v60.cnf", 5)]
+    solvers = [Solver() for _ in jobs]
+    results = [None] * len(jobs)
+
+    def work(i):
+        name, seed = jobs[i]
+        s = solvers[i]
+        s.read_file(os.path.join(EXAMPLES, name))
+        for _ in range(5):
+            results[i] = (s.solve(seed=seed), s.get_model(), s.accum_stats())
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(len(jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for (name, seed), (result, model, stats), s in zip(jobs, results, solvers):
+        status, expected, tries, steps, _ = program(os.path.join(EXAMPLES, name), seed)
+        assert (result, status) == (True, "s SATISFIABLE")
+        assert model == expected
+        assert unsatisfied(read_clauses(os.path.join(EXAMPLES, name)), model) == 0
+        assert (stats["tries"] - 1, stats["steps"]) == (tries, steps)
+        s.delete()
+
+
+def test_a_race_of_seeds_is_the_winners_run():
+    path = os.path.join(EXAMPLES, "7sat-v30.cnf")
+    with Solver() as s:
+        s.read_file(path)
+        assert s.solve(seed=40, threads=4) is True
+        model, stats = s.get_model(), s.accum_stats()
+    runs = [program(path, seed) for seed in range(40, 44)]
+    assert any(m == model and (t, st) == (stats["tries"] - 1, stats["steps"]) for _, m, t, st, _ in runs)
+    assert unsatisfied(read_clauses(path), model) == 0
 
 
 def run_python(code, **kwargs):
