@@ -11,11 +11,13 @@ usage() {
 usage: tests/run.sh [-j JOBS] [PRESET]...
 
 Configures, builds and tests each preset of CMakePresets.json (by default
-release, sanitize and checked, in that order):
+release, sanitize, checked and thread, in that order):
   release   optimised
   sanitize  debug, under AddressSanitizer and UndefinedBehaviorSanitizer
   checked   the search state recomputed from scratch as it goes; only the
             complete runs (end-to-end, pinned runs, soak)
+  thread    under ThreadSanitizer; only the tests that run threads (the
+            library's, the program's races)
 Each builds in build/test-<name>. At the end it lists every skipped test
 with its reason, and exits 0 only when every build passed.
 
@@ -35,7 +37,7 @@ done
 shift $((OPTIND - 1))
 case $jobs in '' | *[!0-9]* | 0) echo "tests/run.sh: -j wants a positive number, not '$jobs'" >&2; exit 2 ;; esac
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(release sanitize checked)
+[ ${#presets[@]} -gt 0 ] || presets=(release sanitize checked thread)
 cd "$(dirname "$0")/.."
 
 # Each step runs in a session of its own, so that a signal reaches all of it
