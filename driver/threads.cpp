@@ -120,6 +120,7 @@ int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock
         progress.back()->seed = static_cast<int32_t>(int64_t{seed} + i);
         s.owner = progress.back().get();
         seed_random(s.random, static_cast<unsigned>(progress.back()->seed));
+        if (i > 0) share_records(*solvers.front(), s);
         set_functions(s);
         if (options.verbose && !options.quiet) {
             s.search_poll = publish_progress;

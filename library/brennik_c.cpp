@@ -375,6 +375,7 @@ int solve_in_race(brennik_solver* s, solver& first, const std::vector<int8_t>& p
         lane.owner = contexts.back().get();
         if (i > 0) {
             seed_random(lane.random, static_cast<unsigned>(int64_t{s->seed} + i));
+            share_records(first, lane);
             set_functions(lane);
         }
         best_keeper& keeper = contexts.back()->keeper;

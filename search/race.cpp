@@ -16,6 +16,12 @@ void stop_race(race_track& race) {
     for (int32_t i = 0; i < race.count; ++i) race.lanes[i].s->step_budget.store(0, std::memory_order_relaxed);
 }
 
+void share_records(solver& first, solver& other) {
+    first.flip_records_sharing = solver::sharing::lent;
+    other.flip_records = first.flip_records;
+    other.flip_records_sharing = solver::sharing::borrowed;
+}
+
 namespace {
 
 struct race_run {

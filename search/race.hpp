@@ -29,6 +29,10 @@ struct race_track {
     std::atomic<int32_t> running{0};  // lanes not finished
 };
 
+// Has every lane after the first use the first one's read-only records
+// (bind the first, then call this before binding the others).
+void share_records(solver& first, solver& other);
+
 // Asks every lane to stop now (at its next step), from any thread or a
 // signal handler.
 void stop_race(race_track& race);

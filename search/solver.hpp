@@ -82,7 +82,7 @@ struct solver {
     int32_t* time_stamp = nullptr;     // step of the last flip in this try, 0 if none
     int32_t* unsatvar_stack = nullptr; // variables with unsat_app_count > 0
     int32_t* goodvar_stack = nullptr;  // candidates; every member has score > 0 after a flip
-    flip_record* flip_records = nullptr;           // the 3-SAT strategy's, else nullptr
+    flip_record* flip_records = nullptr;           // the 3-SAT strategy's, else nullptr; see below
     var_record* var_records = nullptr;             // the 3-SAT strategy's, else nullptr
     unsat_var_record* unsat_var_records = nullptr; // the 3-SAT strategy's, else nullptr
     int32_t* large_score = nullptr;
@@ -103,6 +103,13 @@ struct solver {
 
     int32_t* flip_rows = nullptr;
     size_t flip_row_stride = 0;
+
+    // The flip records depend on the formula alone. A solver fills its own
+    // at every allocate_search_state(); once it lends them to others over
+    // the same formula (a race) it keeps them as they are, and a solver that
+    // borrows them never allocates, writes or frees them.
+    enum class sharing : uint8_t { own, lent, borrowed };
+    sharing flip_records_sharing = sharing::own;
 
     int32_t unsat_stack_fill_pointer = 0; // 0 means the assignment satisfies the formula
     int32_t unsatvar_stack_fill_pointer = 0;

@@ -29,7 +29,7 @@ void allocate_flip_rows(solver& s) {
 
 // Each strategy's own arrays; only the running strategy's are allocated.
 void release_variable_state(solver& s) {
-    release_array(s.flip_records);
+    if (s.flip_records_sharing != solver::sharing::borrowed) release_array(s.flip_records);
     release_array(s.var_records);
     release_array(s.unsat_var_records);
     release_array(s.large_score);
@@ -50,10 +50,30 @@ void release_clause_state(solver& s) {
     release_array(s.weights.large_weight_clauses);
 }
 
+// From the occurrence and neighbour lists as they stand: the formula may
+// have changed while its counts stayed.
+void fill_flip_records(solver& s) {
+    const formula& f = *s.f;
+    for (int32_t v = 1; v <= f.num_vars; ++v) {
+        const uint32_t entries = static_cast<uint32_t>(f.occ_end[v] - f.occ_begin[v]);
+        s.flip_records[v] = {f.occ_begin[v], f.var_neighbor[v], static_cast<uint32_t>(f.occ_split[v] - f.occ_begin[v]),
+                             entries | (f.var_has_repeat[v] ? repeat_bit : 0), 0};
+    }
+}
+
+void size_search_state(solver& s);
+
 } // namespace
 
 void allocate_search_state(solver& s) {
     allocate_flip_rows(s); // the formula may have changed while its counts stayed
+    size_search_state(s);
+    if (s.var_records != nullptr && s.flip_records_sharing == solver::sharing::own) fill_flip_records(s);
+}
+
+namespace {
+
+void size_search_state(solver& s) {
     const bool records = !uses_long_clause_strategy(s.f->probtype);
     if (s.state_vars == s.f->num_vars && s.state_clauses == s.f->num_clauses && s.state_records == records) return;
     s.state_vars = s.state_clauses = -1;
@@ -63,7 +83,7 @@ void allocate_search_state(solver& s) {
     allocate_array(s.time_stamp, vars);
     release_variable_state(s);
     if (records) {
-        allocate_array(s.flip_records, vars);
+        if (s.flip_records_sharing != solver::sharing::borrowed) allocate_array(s.flip_records, vars);
         allocate_array(s.var_records, vars);
         allocate_array(s.unsat_var_records, vars);
     } else {
@@ -95,9 +115,14 @@ void allocate_search_state(solver& s) {
     s.state_records = records;
 }
 
+} // namespace
+
 solver::~solver() { release_search_state(*this); }
 
 void release_search_state(solver& s) {
+    // What was lent or borrowed goes back to being the solver's own.
+    if (s.flip_records_sharing == solver::sharing::borrowed) s.flip_records = nullptr;
+    s.flip_records_sharing = solver::sharing::own;
     release_array(s.cur_soln);
     release_array(s.pscore);
     release_array(s.time_stamp);
@@ -244,14 +269,7 @@ void init(solver& s) {
         s.unsat_app_count[v] = 0;
         s.score[v] = 0;
         s.pscore[v] = 0;
-        if (!large) {
-            s.var_records[v].in_unsatvar = false;
-            // From the occurrence lists as they stand: the formula may have
-            // changed since the last try.
-            const uint32_t entries = static_cast<uint32_t>(s.f->occ_end[v] - s.f->occ_begin[v]);
-            s.flip_records[v] = {s.f->occ_begin[v], s.f->var_neighbor[v], static_cast<uint32_t>(s.f->occ_split[v] - s.f->occ_begin[v]),
-                               entries | (s.f->var_has_repeat[v] ? repeat_bit : 0), 0};
-        }
+        if (!large) s.var_records[v].in_unsatvar = false;
     }
 
     if (large)
