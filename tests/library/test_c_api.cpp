@@ -205,7 +205,7 @@ TEST(Library, InterruptFromAnotherThread) {
 // 3-literal clauses over 500,000 variables (instrumented, a fifth of it
 // takes as long), as one buffer of literals.
 std::vector<int32_t> large_formula() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr int32_t vars = 100000;
 #else
     constexpr int32_t vars = 500000;
@@ -493,8 +493,8 @@ TEST(Library, CallersRandomSequenceIsKept) {
 // formula's clause arrays take (not under the sanitizers, which reserve
 // far more address space than they use).
 TEST(Library, OutOfMemoryIsAnError) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
     const std::string path = write_file("p cnf 2000000 9999999\n1 -2 0\n");
     const pid_t pid = fork();
@@ -523,8 +523,8 @@ TEST(Library, OutOfMemoryIsAnError) {
 // and the formula, now short of it, is broken: -1 then many copies of 1
 // must not solve as -1 alone.
 TEST(Library, BatchBeyondMemoryBreaksTheFormula) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
     const pid_t pid = fork();
     if (pid == 0) {

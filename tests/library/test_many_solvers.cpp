@@ -3,6 +3,7 @@
 // Every answer is compared with the program's run of the same file and seed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -84,7 +85,7 @@ TEST(ManySolvers, InterruptStopsOnlyItsSolver) {
     add_clauses(stopped, all_of_three); // never satisfied: runs until stopped
     ASSERT_EQ(brennik_read_file(running, path.c_str()), BRENNIK_OK);
     ASSERT_EQ(brennik_set_steps(stopped, 2000000000), BRENNIK_OK);
-    int stopped_result = -100;
+    std::atomic<int> stopped_result{-100};
     std::thread searching([&] { stopped_result = brennik_solve(stopped); });
     // The other solver's solves all finish while the first one searches.
     const report program = run_program({path, "1"});
