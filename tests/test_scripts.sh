@@ -178,6 +178,54 @@ interrupt_when_four_run env STUB_RACE=race BRENNIK="$tmp/stub" "$portfolio" plan
 printf 'c portfolio: interrupted\ns UNKNOWN\n' | cmp -s - out || fail "Ctrl-C: output $(cat out)"
 all_stopped || fail "Ctrl-C: runs still alive"
 
+# Threads: each run races a block of seeds in one process. A solver without
+# --threads fails these cases (it does not skip them).
+threads_ok=yes
+"$brennik" --threads=1 "$root/examples/3sat-v50.cnf" 1 >/dev/null 2>&1
+if [ $? = 255 ]; then
+  fail "$brennik does not take --threads=1: the threaded cases are not run"
+  threads_ok=''
+fi
+# Bad thread counts are refused before anything runs.
+for bad in 0 -1 x 1.5 '' 4097; do
+  BRENNIK=$brennik "$portfolio" planted.cnf --threads "$bad" >out 2>err; st=$?
+  [ $st = 2 ] && [ ! -s out ] && [ "$(wc -l <err)" = 1 ] && grep -q -- '--threads' err ||
+    fail "portfolio --threads '$bad': status $st, $(cat out err)"
+done
+# A solver that does not take the option is named with its own reason.
+printf '#!/bin/sh\necho "old: unknown option --threads" >&2\nexit 255\n' >oldsolver
+chmod +x oldsolver
+BRENNIK=$tmp/oldsolver "$portfolio" planted.cnf --threads 2 >out 2>err; st=$?
+[ $st = 2 ] && [ ! -s out ] &&
+  grep -qFx "brennik-portfolio: the solver $tmp/oldsolver does not run --threads=2: old: unknown option --threads" err ||
+  fail "portfolio --threads with an old solver: status $st, $(cat out err)"
+# The blocks cover the seeds once each, the last one shorter: a stand-in
+# logs its block and finds nothing.
+cat >blocks <<EOF
+#!/usr/bin/env bash
+[ "\${@: -2:1}" = - ] || echo "\${@: -1} \${1#--threads=}" >>"$tmp/blocks.log"
+echo "c this is Brennik"; echo "s UNKNOWN"
+EOF
+chmod +x blocks
+rm -f blocks.log
+BRENNIK=$tmp/blocks "$portfolio" planted.cnf --threads 4 -j 2 --seeds -3..7 >out; st=$?
+[ $st = 0 ] && [ "$(sort -n blocks.log | tr '\n' ' ')" = "-3 4 1 4 5 3 " ] &&
+  printf 'c portfolio: no seed in -3..7 found a model of planted.cnf\ns UNKNOWN\n' | cmp -s - out ||
+  fail "portfolio --threads 4 over -3..7: status $st, blocks $(cat blocks.log 2>/dev/null | tr '\n' ' '), $(cat out)"
+if [ -n "$threads_ok" ]; then
+  # The winner's own run is the portfolio's output, byte for byte but its
+  # time, without the threaded run's line naming it.
+  for args in "--threads 4" "--threads=3 -j 2 --seeds 5..40" "--threads 2 --seeds -3..3"; do
+    set -- $args
+    check_win "$root/examples/7sat-v30.cnf" "$@"
+    check_win planted.cnf "$@"
+    case $args in
+      *5..40*) [ "$seed" -ge 5 ] && [ "$seed" -le 40 ] || fail "seed $seed outside 5..40" ;;
+      *-3..3*) [ "$seed" -ge -3 ] && [ "$seed" -le 3 ] || fail "seed $seed outside -3..3" ;;
+    esac
+  done
+fi
+
 # Experiment: two formula sets and one that never finishes, on this machine.
 mkdir -p sets/gen sets/slow
 "$gen" planted 3 60 250 1 >sets/gen/a.cnf
