@@ -56,7 +56,7 @@ def thread_count(text):
 
 def threaded_name(threads):
     """The solver column of brennik's runs in threads: one per thread count,
-    so that runs of other counts and single runs sit beside them."""
+    so that runs of other counts and single runs can share a CSV."""
     return "brennik-%dthread%s" % (threads, "s" * (threads != 1))
 
 
