@@ -212,13 +212,15 @@ def table(name, ns, runs, files, limit):
                 now = [r.wall for r in runs.get((m, n, f), [])]
                 if base and now:
                     speed.append(median(base) / median(now))
-            peak = median([r.peak for r in every])
-            base_peak = median([r.peak for f in files for r in runs.get((m, ns[0], f), [])])
+            # A run over before its first look has no peak.
+            peaks = [r.peak for r in every if r.peak]
+            base = [r.peak for f in files for r in runs.get((m, ns[0], f), []) if r.peak]
+            peak = "%9.0f" % mib(median(peaks)) if peaks else "%9s" % "-"
+            factor = "%6.2fx" % (median(peaks) / median(base)) if peaks and base else "%7s" % "-"
             cut = sum(r.cut for r in every)
             shown = ("%s%.2f" % (">=" if cut * 2 >= len(every) else "", median(walls)))
-            line += "  | %-9s %9s %8s %9.0f %6.2fx" % (
-                "", shown, "%.2fx" % median(speed) if speed else "-", mib(peak),
-                peak / base_peak if base_peak else float("nan"))
+            line += "  | %-9s %9s %8s %s %s" % (
+                "", shown, "%.2fx" % median(speed) if speed else "-", peak, factor)
             if cut:
                 line += " (%d of %d cut at %g s)" % (cut, len(every), limit)
             unsolved = sum(not r.solved and not r.cut for r in every)
@@ -259,10 +261,9 @@ def workload(name, files, ns, reps, args, portfolio, work):
               "races)" % (others, len(ns) * len(files) * reps))
 
 
-def pick(brennik, folder, count, reps, limit, work):
+def pick(brennik, folder, count, reps, limit):
     """The count files of folder with the longest median single-thread CPU
     time over seeds 1 to reps."""
-    out = os.path.join(work, "pick.txt")
     scored = []
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".cnf"):
@@ -349,7 +350,7 @@ def main():
                 count = args.files or (2 if args.quick else 10)
                 reps = args.seeds or (1 if args.quick else 5)
                 if args.pick:
-                    names = pick(args.brennik, folder, count, 5, args.limit, work)
+                    names = pick(args.brennik, folder, count, 5, args.limit)
                 elif args.quick and not args.files:
                     names = HARDEST[-count:]
                 else:
