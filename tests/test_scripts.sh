@@ -178,6 +178,86 @@ interrupt_when_four_run env STUB_RACE=race BRENNIK="$tmp/stub" "$portfolio" plan
 printf 'c portfolio: interrupted\ns UNKNOWN\n' | cmp -s - out || fail "Ctrl-C: output $(cat out)"
 all_stopped || fail "Ctrl-C: runs still alive"
 
+# Threads: each run races a block of seeds in one process. A solver without
+# --threads fails these cases (it does not skip them).
+threads_ok=yes
+"$brennik" --threads=1 "$root/examples/3sat-v50.cnf" 1 >/dev/null 2>&1
+if [ $? = 255 ]; then
+  fail "$brennik does not take --threads=1: the threaded cases are not run"
+  threads_ok=''
+fi
+# Bad thread counts are refused before anything runs, by both scripts.
+for bad in 0 -1 x 1.5 '' 4097; do
+  BRENNIK=$brennik "$portfolio" planted.cnf --threads "$bad" >out 2>err; st=$?
+  [ $st = 2 ] && [ ! -s out ] && [ "$(wc -l <err)" = 1 ] && grep -q -- '--threads' err ||
+    fail "portfolio --threads '$bad': status $st, $(cat out err)"
+  BRENNIK=$brennik "$experiment" planted.cnf --threads "$bad" -o badthreads >out 2>err; st=$?
+  [ $st = 2 ] && [ "$(wc -l <err)" = 1 ] && grep -q -- '--threads' err && [ ! -e badthreads ] ||
+    fail "experiment --threads '$bad': status $st, $(cat out err)"
+done
+BRENNIK=$brennik "$experiment" planted.cnf --threads 2 -s 1..5 -o badthreads >out 2>err; st=$?
+[ $st = 2 ] && grep -q 'whole blocks of 2; 1..5 holds 5' err && [ ! -e badthreads ] ||
+  fail "experiment --threads 2 over five seeds: status $st, $(cat err)"
+# A solver that does not take the option is named with its own reason.
+printf '#!/bin/sh\necho "old: unknown option --threads" >&2\nexit 255\n' >oldsolver
+chmod +x oldsolver
+BRENNIK=$tmp/oldsolver "$portfolio" planted.cnf --threads 2 >out 2>err; st=$?
+[ $st = 2 ] && [ ! -s out ] &&
+  grep -qFx "brennik-portfolio: the solver $tmp/oldsolver does not run --threads=2: old: unknown option --threads" err ||
+  fail "portfolio --threads with an old solver: status $st, $(cat out err)"
+# The blocks cover the seeds once each, the last one shorter: a stand-in
+# logs its block and finds nothing.
+cat >blocks <<EOF
+#!/usr/bin/env bash
+[ "\${@: -2:1}" = - ] || echo "\${@: -1} \${1#--threads=}" >>"$tmp/blocks.log"
+echo "c this is Brennik"; echo "s UNKNOWN"
+EOF
+chmod +x blocks
+rm -f blocks.log
+BRENNIK=$tmp/blocks "$portfolio" planted.cnf --threads 4 -j 2 --seeds -3..7 >out; st=$?
+[ $st = 0 ] && [ "$(sort -n blocks.log | tr '\n' ' ')" = "-3 4 1 4 5 3 " ] &&
+  printf 'c portfolio: no seed in -3..7 found a model of planted.cnf\ns UNKNOWN\n' | cmp -s - out ||
+  fail "portfolio --threads 4 over -3..7: status $st, blocks $(cat blocks.log 2>/dev/null | tr '\n' ' '), $(cat out)"
+if [ -n "$threads_ok" ]; then
+  # The winner's own run is the portfolio's output, byte for byte but its
+  # time, without the threaded run's line naming it.
+  for args in "--threads 4" "--threads=3 -j 2 --seeds 5..40" "--threads 2 --seeds -3..3"; do
+    set -- $args
+    check_win "$root/examples/7sat-v30.cnf" "$@"
+    check_win planted.cnf "$@"
+    case $args in
+      *5..40*) [ "$seed" -ge 5 ] && [ "$seed" -le 40 ] || fail "seed $seed outside 5..40" ;;
+      *-3..3*) [ "$seed" -ge -3 ] && [ "$seed" -le 3 ] || fail "seed $seed outside -3..3" ;;
+    esac
+  done
+  # Experiment: a row per block of two seeds; its steps are its winner's,
+  # and the stand-in that spins in one thread of its two is stopped past
+  # twice the per-thread limit.
+  mkdir -p sets/threads
+  cp planted.cnf "$root/examples/7sat-v30.cnf" "$root/examples/5sat-v40.cnf" sets/threads/
+  echo "p cnf 1 1" >sets/threads/hang.cnf; echo "1 0" >>sets/threads/hang.cnf
+  BRENNIK=$tmp/stub "$experiment" sets/threads -s 1..4 --threads 2 -t 1 -o threads >summary 2>err; st=$?
+  [ $st = 0 ] || { fail "experiment --threads: status $st"; cat err; }
+  python3 - "$brennik" threads/runs.csv <<'EOF' || fail "experiment --threads: rows"
+import csv, subprocess, sys
+rows = list(csv.DictReader(open(sys.argv[2])))
+assert sorted((r["formula"].split("/")[-1], r["seed"]) for r in rows) == [
+    (f, s) for f in ("5sat-v40.cnf", "7sat-v30.cnf", "hang.cnf", "planted.cnf") for s in ("1", "3")], rows
+for r in rows:
+    assert r["solver"] == "brennik-2threads", r
+    if "hang" in r["formula"]:
+        assert r["status"] == "TIMEOUT" and r["winner"] == "", r
+        assert float(r["cpu_seconds"]) >= 2 or float(r["wall_seconds"]) >= 2 * 1 + 10, r
+        continue
+    assert r["status"] == "SAT" and r["winner"] in (r["seed"], str(int(r["seed"]) + 1)), r
+    out = subprocess.run([sys.argv[1], r["formula"], r["winner"]], capture_output=True,
+                         text=True).stdout
+    assert "c solveSteps = %s tries + %s steps" % (r["tries"], r["steps"]) in out, (r, out)
+EOF
+  grep -Eq '^sets/threads +brennik-2threads +8 +6 ' summary && grep -q 'per thread of a run in threads' summary ||
+    fail "experiment --threads: summary $(cat summary)"
+fi
+
 # Experiment: two formula sets and one that never finishes, on this machine.
 mkdir -p sets/gen sets/slow
 "$gen" planted 3 60 250 1 >sets/gen/a.cnf
@@ -188,7 +268,7 @@ run_exp() { BRENNIK=$tmp/stub "$experiment" "$root/examples/3sat-v50.cnf" "$root
           sets/gen sets/slow/hang.cnf -s 1..2 -t 1 -o results --sshlogin : -j 4 "$@"; }
 run_exp >summary 2>progress; st=$?
 [ $st = 0 ] || { fail "experiment: status $st"; cat progress; }
-[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task,measured" ] ||
+[ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task,measured,winner" ] ||
   fail "experiment: header $(head -1 results/runs.csv)"
 [ "$(wc -l <calls)" = 10 ] || fail "experiment: $(wc -l <calls) runs, not 10"
 python3 - "$brennik" results/runs.csv <<'EOF' || fail "experiment: rows"
@@ -287,9 +367,9 @@ python3 - eight.csv packed/runs.csv <<'EOF' || fail "eight columns after a lost 
 import csv, sys
 old = list(csv.DictReader(open(sys.argv[1])))
 new = list(csv.DictReader(open(sys.argv[2])))
-assert len(new) == len(old) and list(new[0]) == list(old[0]) + ["solver", "host", "slurm_job", "slurm_task", "measured"], new
+assert len(new) == len(old) and list(new[0]) == list(old[0]) + ["solver", "host", "slurm_job", "slurm_task", "measured", "winner"], new
 for o, n in zip(old[:-1], new):
-    assert n == dict(o, solver="brennik", host="", slurm_job="", slurm_task="", measured=""), (o, n)
+    assert n == dict(o, solver="brennik", host="", slurm_job="", slurm_task="", measured="", winner=""), (o, n)
 assert new[-1]["host"] and (new[-1]["formula"], new[-1]["seed"]) == (old[-1]["formula"], old[-1]["seed"])
 EOF
 

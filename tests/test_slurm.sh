@@ -254,6 +254,39 @@ BRENNIK=/nonexistent/brennik "$portfolio" sets/b/p3.cnf --slurm -j 2 --seeds 1..
   fail "portfolio --slurm without a solver: status $st, $(cat race.out race.err)"
 ls -a | grep -q '^\.brennik-portfolio' && fail "portfolio --slurm left its folder behind"
 
+# Threads: tasks take blocks of seeds and ask for a CPU per thread. A solver
+# without --threads fails the cases that need it (it does not skip them).
+cat >blocks <<EOF
+#!/usr/bin/env bash
+[ "\${@: -2:1}" = - ] || echo "\${@: -1} \${1#--threads=}" >>"$tmp/blocks.log"
+echo "c this is Brennik"; echo "s UNKNOWN"
+EOF
+chmod +x blocks
+rm -f submitted blocks.log
+BRENNIK=$tmp/blocks "$portfolio" sets/b/p3.cnf --slurm -j 2 --threads 2 --seeds 1..9 >race.out 2>race.err; st=$?
+[ $st = 0 ] && grep -q -- '--array=0-1 .*--cpus-per-task=2 ' submitted &&
+  [ "$(sort -n blocks.log | tr '\n' ' ')" = "1 2 3 2 5 2 7 2 9 1 " ] ||
+  fail "portfolio --slurm --threads: status $st, $(cat submitted race.err), blocks $(cat blocks.log 2>/dev/null | tr '\n' ' ')"
+if "$brennik" --threads=1 sets/b/p3.cnf 1 >/dev/null 2>&1 || [ $? != 255 ]; then
+  BRENNIK=$brennik "$portfolio" sets/b/p3.cnf --slurm --threads 2 --seeds 1..20 >race.out 2>race.err; st=$?
+  seed=$(sed -n '1s/^c portfolio: seed \([0-9]*\) won (brennik sets\/b\/p3.cnf \1 reproduces this run)$/\1/p' race.out)
+  [ $st = 0 ] && [ -n "$seed" ] && "$brennik" sets/b/p3.cnf "$seed" | grep -v '^c solveTime' >again.out &&
+    tail -n +2 race.out | grep -v '^c solveTime' | cmp -s - again.out ||
+    fail "portfolio --slurm --threads: status $st, seed '$seed' does not repeat: $(head -3 race.out) $(cat race.err)"
+  rm -f submitted
+  exp -o threads --slurm --threads 3 >threads.out 2>&1; st=$?
+  [ $st = 0 ] && grep -q -- '--cpus-per-task=3 ' submitted && grep -Eq '^sets/a +brennik-3threads +2 +2 ' threads.out &&
+    python3 - threads/runs.csv <<'EOF' || { fail "experiment --slurm --threads: status $st"; cat threads.out; }
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert len(rows) == 3 and all(r["seed"] == "1" and r["solver"] == "brennik-3threads" and
+                              r["winner"] in "123" and r["slurm_job"].isdigit() for r in rows), rows
+EOF
+else
+  fail "$brennik does not take --threads=1: the threaded Slurm cases are not run"
+fi
+eventually 30 gone || fail "jobs left after the threaded cases: $(squeue -h)"
+
 if [ $failures -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1

@@ -9,7 +9,7 @@ import sys
 from . import ME, local, slurm
 from .errors import Failure, fail, note, printable
 from .plan import (count, expand, find_solver, key, plan, positive, seed_range, solver_template,
-                   FORMULA_SUFFIXES)
+                   thread_count, FORMULA_SUFFIXES)
 from .report import plot, summarise
 from .runs import NAMES, Runs
 
@@ -42,8 +42,9 @@ def parse_args(argv):
     p.add_argument("-s", "--seeds", type=seed_range, default=(1, 10),
                    metavar="FIRST..LAST", help="seeds of every formula (default 1..10)")
     p.add_argument("-t", "--time-limit", type=positive, default=60.0, metavar="SECONDS",
-                   help="CPU-time limit of one run (default 60, at most 3e13 as brennik's "
-                        "-t); PAR-2 counts an unsolved run as twice this")
+                   help="CPU-time limit of one run, of each thread with --threads "
+                        "(default 60, at most 3e13 as brennik's -t); PAR-2 counts an "
+                        "unsolved run as twice this")
     p.add_argument("-m", "--memory-limit", type=count, metavar="MIB",
                    help="memory limit of one run in MiB (default none): a run over it is "
                         "stopped and counts as MEMOUT; with --slurm each task asks for "
@@ -56,10 +57,22 @@ def parse_args(argv):
                         "command runs in sh in an empty temporary folder, and its "
                         "status comes from its 's' line, else from its exit status (10 "
                         "SAT, 20 UNSAT). NAME defaults to the command's first word")
+    p.add_argument("--threads", type=thread_count, metavar="T",
+                   help="run brennik in T threads: one run per block of T seeds (FIRST, "
+                        "FIRST+T, ...; the seeds must fill whole blocks), 'brennik "
+                        "--threads=T' racing the block in one process. Its row has the "
+                        "block's first seed, the solver brennik-Tthreads and the winning "
+                        "seed in the winner column. -t is each thread's CPU time (the run "
+                        "may use T times it) and goes to brennik as it is; the summary and "
+                        "the plots count the run's CPU time over T, about its wall time on "
+                        "T free CPUs. -j counts runs, by default CPUs / T per machine "
+                        "(rounded up); with --slurm each task asks for T CPUs. Other "
+                        "solvers still run once per seed")
     p.add_argument("-o", "--output", default="experiment", metavar="DIR",
                    help="folder of runs.csv and the plots (default ./experiment)")
     p.add_argument("-j", "--jobs", metavar="JOBS",
-                   help="runs at a time per machine (default: one per CPU)")
+                   help="runs at a time per machine (default: one per CPU, or per T "
+                        "CPUs with --threads)")
     p.add_argument("-S", "--sshlogin", action="append", default=[], metavar="LIST",
                    help="machines to run on, as GNU parallel's --sshlogin (':' is "
                         "this machine); they must see the formulas, the solver and "
@@ -101,6 +114,10 @@ def parse_args(argv):
                 p.error("%s needs --slurm" % option)
     elif args.sshlogin or args.slf or args.jobs:
         p.error("--slurm runs on the cluster, not with -j, --sshlogin or --slf")
+    if args.threads and (args.seeds[1] - args.seeds[0] + 1) % args.threads:
+        p.error("--threads %d needs seeds in whole blocks of %d; %d..%d holds %d"
+                % (args.threads, args.threads, args.seeds[0], args.seeds[1],
+                   args.seeds[1] - args.seeds[0] + 1))
     names = [n for n, _ in args.solver]
     if len(set(names)) != len(names):
         p.error("two solvers named alike; name them: --solver NAME=COMMAND")
@@ -233,7 +250,7 @@ def steps(args, script_dir):
 
     def planned():
         return plan(formulas, args.seeds, args.solver, runs.keys(),
-                    lambda: find_solver(script_dir))
+                    lambda: find_solver(script_dir), args.threads)
     lost = 0
     if args.slurm:
         try:

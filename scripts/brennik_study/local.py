@@ -52,6 +52,11 @@ def run(args, missing, runs, progress, package):
         command = ["parallel", "--will-cite", "-0", "-N", "5", "-a", jobs.name]
         if args.jobs:
             command += ["-j", args.jobs]
+        elif args.threads:
+            # A share of each machine's CPUs, which parallel rounds up; cut
+            # short, so that a whole number of runs stays whole.
+            share = 10**9 // args.threads
+            command += ["-j", "%d.%07d%%" % (share // 10**7, share % 10**7)]
         for login in args.sshlogin:
             command += ["--sshlogin", login]
         if args.slf:

@@ -25,7 +25,8 @@ The limit is on CPU time, so that a loaded machine does not cut runs short:
 brennik stops itself there (-t) and says so; any solver gets SIGTERM, then
 SIGKILL, a second past the limit (and RLIMIT_CPU backs that up); a run that
 waits instead of computing is stopped at twice the limit plus ten seconds of
-wall time.
+wall time. A run of brennik in T threads has the limit per thread: T times
+it for the process.
 
 A run stopped from outside (parallel stopping, Ctrl-C, scancel) writes no row,
 so a resumed experiment makes it again; so does a solver that cannot be
@@ -49,7 +50,7 @@ import time
 
 from . import cgroup
 from .outcome import Output, status
-from .plan import fill
+from .plan import fill, threads_of
 
 HOST = socket.gethostname()
 TICK = os.sysconf("SC_CLK_TCK")
@@ -185,9 +186,10 @@ def drain(fd, output):
     return True
 
 
-def argv_of(kind, command, path, seed, limit):
+def argv_of(kind, command, path, seed, limit, threads=None):
     if kind == "brennik":
-        return [command, "-t", "%.3f" % max(limit, 0.001), "-n", "--", path, seed]
+        return [command] + (["--threads=%d" % threads] if threads else []) + [
+            "-t", "%.3f" % max(limit, 0.001), "-n", "--", path, seed]
     return ["/bin/sh", "-c", fill(command, path, seed, limit)]
 
 
@@ -199,18 +201,21 @@ def cannot_start(kind, command):
     return None
 
 
-def measure(kind, command, formula, seed, limit, memory, method=None):
-    """The row's status, tries, steps, cpu, wall, peak memory (KiB) and the
-    method that measured them; or a reason why the solver cannot be
-    started. method "wait4" forbids the cgroup."""
+def measure(kind, command, formula, seed, limit, memory, method=None, threads=None):
+    """The row's status, tries, steps, cpu, wall, peak memory (KiB), the
+    method that measured them and the winning seed of a run in threads
+    (threads set, even to 1); or a reason why the solver cannot be started.
+    method "wait4" forbids the cgroup."""
     global running
     why = cannot_start(kind, command)
     if why:
         return why
     if kind == "brennik" and os.sep in command:
         command = os.path.abspath(command)
-    argv = argv_of(kind, command, os.path.abspath(formula), seed, limit)
-    cap = min(math.ceil(limit) + 2, 2**62)
+    argv = argv_of(kind, command, os.path.abspath(formula), seed, limit, threads)
+    # Of the whole process: every thread's CPU time.
+    given = limit * (threads or 1)
+    cap = min(math.ceil(given) + 2, 2**62)
 
     def limits():
         resource.setrlimit(resource.RLIMIT_CPU, (cap, cap + 1))
@@ -264,7 +269,7 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
             looked, spent = now, now - begin
             cpu = cg.cpu() if cg is not None else cpu_of(pid)
             seen = max(seen, cpu or 0)
-            if (cpu is None and spent > limit + 1) or (cpu is not None and cpu > limit + 1) \
+            if (cpu is None and spent > limit + 1) or (cpu is not None and cpu > given + 1) \
                     or spent > 2 * limit + 10:
                 code, use = end(*running)
                 stopped = True
@@ -313,25 +318,31 @@ def measure(kind, command, formula, seed, limit, memory, method=None):
         if cg is not None:
             cg.remove()
         shutil.rmtree(home, ignore_errors=True)
-    got = status(kind, os.waitstatus_to_exitcode(code), output, cpu, limit,
+    got = status(kind, os.waitstatus_to_exitcode(code), output, cpu, given,
                  stopped=stopped, memout=memout, peak_kib=peak, memory_mib=memory)
     if isinstance(got, str):
         return got
+    winner = output.seed if threads and got[0] == "SAT" and output.seed else ""
     return list(got) + ["%.6f" % cpu, "%.6f" % wall, str(peak),
-                        "wait4" if cg is None else "cgroup"]
+                        "wait4" if cg is None else "cgroup", winner]
+
+
+def threaded(name, kind):
+    """The threads of a brennik run so named, None for a run without them."""
+    return threads_of(name) if kind == "brennik" and name != "brennik" else None
 
 
 def one(limit, memory, name, kind, command, formula, seed):
     sys.stdout.reconfigure(encoding=sys.getfilesystemencoding(),
                            errors=sys.getfilesystemencodeerrors(), newline="")
-    got = measure(kind, command, formula, seed, limit, memory)
+    got = measure(kind, command, formula, seed, limit, memory, threads=threaded(name, kind))
     out = csv.writer(sys.stdout, lineterminator="\n",
                      quoting=csv.QUOTE_ALL if "\r" in formula else csv.QUOTE_MINIMAL)
     if isinstance(got, str):
         out.writerow(["#norun", got, name])
         sys.exit(127)
     # Only a quoted field may hold a carriage return.
-    out.writerow([formula, seed] + got[:6] + [name, HOST, "", "", got[6]])
+    out.writerow([formula, seed] + got[:6] + [name, HOST, "", "", got[6], got[7]])
 
 
 def batch_runs(batch):
@@ -360,12 +371,13 @@ def task(batch):
         if str(i) in done:
             continue
         name, kind, command, formula, seed = runs[i]
-        got = measure(kind, command, formula, seed, settings["limit"], settings["memory"])
+        got = measure(kind, command, formula, seed, settings["limit"], settings["memory"],
+                      threads=threaded(name, kind))
         if isinstance(got, str):
             os.write(fd, ("#norun,%d,%s,%s\n" % (i, HOST, got.replace("\n", " "))).encode())
             os.fsync(fd)
             sys.exit(3)
-        os.write(fd, (",".join([str(i)] + got[:6] + [HOST, job, str(index), got[6]]) + "\n").encode())
+        os.write(fd, (",".join([str(i)] + got[:6] + [HOST, job, str(index)] + got[6:8]) + "\n").encode())
         os.fsync(fd)
 
 

@@ -12,19 +12,22 @@ STATUSES = ("SAT", "UNSAT", "UNKNOWN", "TIMEOUT", "MEMOUT", "ERROR")
 EXIT_SAT, EXIT_UNSAT = 10, 20
 # Of a line without its end yet, this much is kept: no line read is longer.
 KEPT = 200
-WANTED = re.compile(rb"^(?:s |c solveSteps = |c time limit of )[^\n]*", re.M)
+WANTED = re.compile(rb"^(?:s |c solveSteps = |c time limit of |c seed -?\d)[^\n]*", re.M)
 STEPS = re.compile(r"c solveSteps = (\d+) tries \+ (\d+) steps")
+SEED = re.compile(r"c seed (-?\d+)(?: |$)")
 
 
 class Output:
     """What the status needs of a solver's output: its s lines, brennik's
-    step count, brennik's time-limit line, and whether it printed at all."""
+    step count, brennik's time-limit line, the winning seed that brennik in
+    threads names before its status line, and whether it printed at all."""
 
     def __init__(self):
         self.printed = False
         self.answers = []
         self.steps = None
         self.time_limit = False
+        self.seed = None
         # The unfinished last line, its start only: no line read is long.
         self._line = b""
 
@@ -50,6 +53,10 @@ class Output:
             if line.startswith("s "):
                 if line not in self.answers and len(self.answers) < 16:
                     self.answers.append(line)
+            elif line.startswith("c seed "):
+                got = SEED.match(line)
+                if got and not self.answers:
+                    self.seed = got.group(1)
             elif line.startswith("c solveSteps = "):
                 got = STEPS.match(line)
                 if got:

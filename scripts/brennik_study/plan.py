@@ -13,6 +13,9 @@ from .errors import fail, printable
 FORMULA_SUFFIXES = (".cnf", ".cnf.gz", ".cnf.bz2", ".cnf.xz", ".cnf.lzma")
 # brennik's own range for -t: above it the program refuses the option.
 MAX_SECONDS = 3.0e13
+# As brennik-portfolio's bound.
+MAX_THREADS = 4096
+THREADED = re.compile(r"brennik-([1-9]\d*)threads?")
 
 
 def seed_range(text):
@@ -44,6 +47,29 @@ def count(text):
     return int(text)
 
 
+def thread_count(text):
+    if not re.fullmatch(r"[1-9]\d{0,3}", text) or int(text) > MAX_THREADS:
+        raise argparse.ArgumentTypeError(
+            "%r is not a whole number of threads from 1 to %d" % (text, MAX_THREADS))
+    return int(text)
+
+
+def threaded_name(threads):
+    """The solver column of brennik's runs in threads: one per thread count,
+    so that runs of other counts and single runs can share a CSV."""
+    return "brennik-%dthread%s" % (threads, "s" * (threads != 1))
+
+
+def threads_of(name):
+    """The threads of a run of the solver so named; 1 for any other solver."""
+    m = THREADED.fullmatch(name)
+    return int(m.group(1)) if m else 1
+
+
+def is_brennik(name):
+    return name == "brennik" or THREADED.fullmatch(name) is not None
+
+
 def solver_template(text):
     """NAME=COMMAND, or a COMMAND named after its first word."""
     m = re.match(r"([A-Za-z][\w.+-]*)=(.*)", text, re.S)
@@ -56,7 +82,7 @@ def solver_template(text):
         except ValueError:
             words = []
         name = os.path.basename(words[0]) if words else ""
-    if not re.fullmatch(r"[\w.+-]+", name) or name == "brennik":
+    if not re.fullmatch(r"[\w.+-]+", name) or is_brennik(name):
         raise argparse.ArgumentTypeError(
             "cannot name the solver %r after %r; give it a name: --solver NAME=COMMAND"
             % (command, name))
@@ -140,14 +166,20 @@ def key(row):
     return row["solver"], row["formula"], row["seed"]
 
 
-def plan(formulas, seeds, solvers, done, binary):
+def plan(formulas, seeds, solvers, done, binary, threads=None):
     """The wanted runs as (solver, kind, command, formula, seed), and those of
     them not in done (keys of rows made). binary() names brennik's binary,
-    asked only when a brennik run is missing."""
+    asked only when a brennik run is missing. With threads, brennik makes
+    one run per block of that many seeds, named by its first."""
     first, last = seeds
-    every = [("brennik", "brennik", None)] + [(n, "command", c) for n, c in solvers]
-    wanted = [(n, k, c, f, str(s)) for f in formulas for s in range(first, last + 1)
-              for n, k, c in every]
+    step = threads or 1
+    name = threaded_name(threads) if threads else "brennik"
+    wanted = []
+    for f in formulas:
+        for s in range(first, last + 1):
+            if (s - first) % step == 0:
+                wanted.append((name, "brennik", None, f, str(s)))
+            wanted += [(n, "command", c, f, str(s)) for n, c in solvers]
     missing = [w for w in wanted if (w[0], w[3], w[4]) not in done]
     if any(w[1] == "brennik" for w in missing):
         path = binary()

@@ -1,6 +1,9 @@
 """The summary (per set and solver: runs, solved, CPU time and steps of the
 solved runs, PAR-2, errors) and the plots (run-time distribution, cactus
-plot, run-length distribution) with matplotlib."""
+plot, run-length distribution) with matplotlib.
+
+A run of brennik in T threads counts its CPU time over T: each thread's
+share, which the limit is of too, and about its wall time on T free CPUs."""
 
 import math
 import os
@@ -8,19 +11,23 @@ import statistics
 import sys
 
 from .errors import note, printable
-from .plan import set_of, short_names
+from .plan import is_brennik, set_of, short_names, threads_of
 
 # The experiment never sets --steps, so every try but the last has this many.
 STEPS_PER_TRY = 2000000000
 
 
+def seconds(row):
+    return float(row["cpu_seconds"]) / threads_of(row["solver"])
+
+
 def is_solved(row, limit):
-    return row["status"] == "SAT" and float(row["cpu_seconds"]) <= limit
+    return row["status"] == "SAT" and seconds(row) <= limit
 
 
 def solved_times(rows, limit):
     # Floored at a millisecond: below that a time is process start-up.
-    return sorted(max(float(r["cpu_seconds"]), 1e-3) for r in rows if is_solved(r, limit))
+    return sorted(max(seconds(r), 1e-3) for r in rows if is_solved(r, limit))
 
 
 def length(row):
@@ -33,7 +40,7 @@ def solved_lengths(rows, limit):
 
 def par2(rows, limit):
     """Mean CPU time, an unsolved run counting twice the limit."""
-    return sum(float(r["cpu_seconds"]) if is_solved(r, limit) else 2 * limit
+    return sum(seconds(r) if is_solved(r, limit) else 2 * limit
                for r in rows) / len(rows)
 
 
@@ -62,8 +69,10 @@ def summarise(rows, limit, out=sys.stdout):
                shown(times, median, "%.4f"), shown(times, statistics.mean, "%.4f"),
                shown(steps, median, "%.0f"), shown(steps, statistics.mean, "%.0f"),
                par2(group, limit), sum(r["status"] == "ERROR" for r in group)), file=out)
-    print("(CPU seconds; median and mean over the solved runs; steps only of brennik; "
-          "PAR-2 counts an unsolved run as %g s)" % (2 * limit), file=out)
+    threaded = any(threads_of(s) > 1 for _, s in sets)
+    print("(CPU seconds%s; median and mean over the solved runs; steps only of brennik; "
+          "PAR-2 counts an unsolved run as %g s)"
+          % (", per thread of a run in threads" if threaded else "", 2 * limit), file=out)
     out.flush()
     warn_errors(rows)
 
@@ -79,7 +88,7 @@ def warn_errors(rows):
             note("warning: %d of the %d runs of %s are ERROR (%s); see the status column of "
                  "runs.csv" % (errors, len(by[name]), name,
                                "the solver failed or printed no answer"
-                               if name == "brennik" else
+                               if is_brennik(name) else
                                "no 's' line and no exit status 10 or 20"))
 
 
@@ -90,7 +99,7 @@ DASHES = ["-", "--", ":", "-.", (0, (5, 1, 1, 1, 1, 1)), (0, (1, 3))]
 
 
 def solver_order(names):
-    return sorted(set(names), key=lambda n: (n != "brennik", n))
+    return sorted(set(names), key=lambda n: (not is_brennik(n), n != "brennik", threads_of(n), n))
 
 
 def styles(keys):
@@ -163,6 +172,8 @@ def plot(rows, limit, directory, by, cactus_x):
         return []
     groups, keys = curves(rows, limit, by)
     style = styles(keys)
+    axis_label = "CPU seconds" + (" (per thread of a run in threads)"
+                                  if any(threads_of(s) > 1 for _, s in keys) else "")
     times = {k: solved_times(groups[k], limit) for k in keys}
     totals = {k: len(groups[k]) for k in keys}
     label = labels(keys, totals, {k: len(times[k]) for k in keys})
@@ -212,7 +223,7 @@ def plot(rows, limit, directory, by, cactus_x):
     if scale == "log":
         log_ticks(ax.xaxis, (lowest, limit * 1.3))
     ax.set_ylim(0, 1.05)
-    ax.set_xlabel("CPU seconds")
+    ax.set_xlabel(axis_label)
     ax.set_ylabel("fraction of runs solved")
     made.append(finish(fig, ax, "runtime-distribution"))
 
@@ -231,11 +242,11 @@ def plot(rows, limit, directory, by, cactus_x):
         log_ticks(ax.yaxis, span)
     ax.set_xlim(0, 1.02 if fraction else most * 1.02)
     ax.set_xlabel("fraction of the curve's runs solved" if fraction else "runs solved")
-    ax.set_ylabel("CPU seconds")
+    ax.set_ylabel(axis_label)
     made.append(finish(fig, ax, "cactus"))
 
     measured = [k for k in keys if any(r["steps"] for r in groups[k]) or
-                (k[1] == "brennik" and not lengths[k])]
+                (is_brennik(k[1]) and not lengths[k])]
     if measured:
         # The run lengths, and an exponential distribution of the same median
         # for comparison: where the curve falls below it, restarts would help.

@@ -3,7 +3,8 @@ made again), appended to as runs are made, merged into from Slurm batches.
 
 Files of earlier versions are read as they are, and written anew with every
 column only when a run is added: the first eight columns, then those that say
-which solver made the run and where, then which method measured it.
+which solver made the run and where, then which method measured it, then
+the winning seed of a run in threads.
 """
 
 import csv
@@ -20,7 +21,8 @@ from .plan import key
 BASE_COLUMNS = ["formula", "seed", "status", "tries", "steps",
                 "cpu_seconds", "wall_seconds", "max_rss_kib"]
 WHERE_COLUMNS = BASE_COLUMNS + ["solver", "host", "slurm_job", "slurm_task"]
-COLUMNS = WHERE_COLUMNS + ["measured"]
+MEASURED_COLUMNS = WHERE_COLUMNS + ["measured"]
+COLUMNS = MEASURED_COLUMNS + ["winner"]
 METHODS = ("", "cgroup", "wait4")
 # Names in the file are the bytes of the file names, even those that do not
 # decode.
@@ -52,7 +54,9 @@ def problem(row):
                      ("wall_seconds", number("wall_seconds")),
                      ("max_rss_kib", whole("max_rss_kib")),
                      ("solver", row["solver"] != ""),
-                     ("measured", row.get("measured", "") in METHODS)):
+                     ("measured", row.get("measured", "") in METHODS),
+                     ("winner", row.get("winner", "") == "" or
+                      (row["winner"].lstrip("-").isdigit() and row["winner"].isascii()))):
         if not ok:
             return "%s is %r" % (name, row[name])
     return None
@@ -83,7 +87,7 @@ class Runs:
             return
         reader = csv.reader(io.StringIO(data.decode(**NAMES), newline=""))
         header = next(reader, None)
-        if header not in (COLUMNS, WHERE_COLUMNS, BASE_COLUMNS):
+        if header not in (COLUMNS, MEASURED_COLUMNS, WHERE_COLUMNS, BASE_COLUMNS):
             fail("%s does not hold runs of this tool (header %s)"
                  % (printable(path), printable(",".join(header or []))))
         self.rewrite = header != COLUMNS

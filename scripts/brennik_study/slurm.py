@@ -66,7 +66,8 @@ def job_active(job):
 def parse_rows(data, count):
     """A task's rows file: (index, fields of the row but formula, seed and
     solver) per complete row, and its first #norun line as (index, host,
-    why). Rows of versions before the measured column have ten fields."""
+    why). Rows of versions before the measured column have ten fields,
+    before the winner column eleven."""
     rows, norun = [], None
     for line in data.split("\n")[:-1]:
         fields = line.split(",")
@@ -75,9 +76,9 @@ def parse_rows(data, count):
                 _, index, host, why = line.split(",", 3)
                 norun = (int(index), host, why)
             continue
-        if len(fields) not in (10, 11) or not fields[0].isdigit() or int(fields[0]) >= count:
+        if len(fields) not in (10, 11, 12) or not fields[0].isdigit() or int(fields[0]) >= count:
             continue
-        rows.append((int(fields[0]), fields[1:7], fields[7:10] + (fields[10:] or [""])))
+        rows.append((int(fields[0]), fields[1:7], fields[7:10] + (fields[10:] + ["", ""])[:2]))
     return rows, norun
 
 
@@ -225,7 +226,7 @@ def submit(args, missing, package):
     minutes = math.ceil((per * (args.time_limit + 10) + 60) / 60)
     command = ["sbatch", "--parsable", "--job-name=" + ME,
                "--array=0-%d%s" % (tasks - 1, "%%%d" % args.array_limit if args.array_limit else ""),
-               "--time=%d" % minutes, "--ntasks=1", "--cpus-per-task=1",
+               "--time=%d" % minutes, "--ntasks=1", "--cpus-per-task=%d" % (args.threads or 1),
                "--chdir=" + os.getcwd(), "--output=" + os.path.join(batch, "task-%a.log")]
     if args.memory_limit:
         # The wrapper's interpreter besides the run.

@@ -20,6 +20,14 @@ def test_only_what_the_status_needs_is_kept_across_chunks():
     assert len(out._line) <= KEPT
 
 
+def test_the_winner_of_threads_is_the_seed_line_before_the_status():
+    out = output(b"c this is Brennik\nc seed 12 won of 4 threads (seeds 9 to 12)\ns SATIS",
+                 b"FIABLE\nc seed 3 is no winner\n")
+    assert out.seed == "12" and out.answers == ["s SATISFIABLE"]
+    assert output(b"c seeding\nc seed -4\ns UNKNOWN\n").seed == "-4"
+    assert output(b"c this is Brennik\ns SATISFIABLE\n").seed is None
+
+
 def test_a_long_line_is_no_answer():
     out = output(b"s SATISFIABLE" + b"x" * (3 * KEPT), b"\n", b"s UNKNOWN")
     assert "s UNKNOWN" in out.answers and "s SATISFIABLE" not in out.answers

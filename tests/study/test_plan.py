@@ -40,6 +40,8 @@ def test_time_limits_are_the_programs(text, seconds):
     ("x=a=b {formula}", ("x", "a=b {formula}")),
     ("minisat", None),                       # no {formula}
     ("brennik {formula}", None),             # the name is taken
+    ("brennik-4threads=x {formula}", None),  # so are those of brennik in threads
+    ("brennik-old=x {formula}", ("brennik-old", "x {formula}")),
     ("'unclosed {formula}", None),
     ("{formula}", None)])
 def test_solver_templates(text, expected):
@@ -97,3 +99,24 @@ def test_plan_is_formulas_times_seeds_times_solvers():
     # The binary is looked for only when a brennik run is missing.
     plan.plan(["a.cnf"], (1, 1), [], {("brennik", "a.cnf", "1")}, lambda: asked.append(2))
     assert asked == [1]
+
+
+@pytest.mark.parametrize("text, threads", [
+    ("1", 1), ("8", 8), ("4096", 4096),
+    ("0", None), ("4097", None), ("-2", None), ("1.5", None), ("08", None), ("", None), ("x", None)])
+def test_thread_counts(text, threads):
+    if threads is None:
+        with pytest.raises(argparse.ArgumentTypeError):
+            plan.thread_count(text)
+    else:
+        assert plan.thread_count(text) == threads
+
+
+def test_in_threads_brennik_runs_once_per_block_named_by_its_first_seed():
+    wanted, _ = plan.plan(["a.cnf"], (-1, 4), [("toy", "toy {formula}")], set(),
+                          lambda: "/bin/brennik", threads=3)
+    assert [(n, s) for n, _, _, _, s in wanted] == [
+        ("brennik-3threads", "-1"), ("toy", "-1"), ("toy", "0"), ("toy", "1"),
+        ("brennik-3threads", "2"), ("toy", "2"), ("toy", "3"), ("toy", "4")]
+    assert [plan.threads_of(n) for n in ("brennik-3threads", "brennik-1thread", "brennik", "toy")] \
+        == [3, 1, 1, 1]

@@ -17,6 +17,13 @@ def test_par2_counts_an_unsolved_or_late_run_as_twice_the_limit():
     assert report.par2(rows, 10) == (1 + 20 + 20 + 20) / 4
 
 
+def test_a_run_in_threads_counts_its_cpu_time_per_thread():
+    rows = [row("a.cnf", 1, cpu="36", solver="brennik-4threads"),
+            row("a.cnf", 5, cpu="44", solver="brennik-4threads")]
+    assert report.solved_times(rows, 10) == [9.0]
+    assert report.par2(rows, 10) == (9 + 20) / 2
+
+
 def test_run_lengths_count_whole_tries():
     assert report.length(row("a.cnf", 1, tries="2", steps="7")) == 2 * 2000000000 + 7
 

@@ -6,9 +6,9 @@ import pytest
 
 from brennik_study import slurm
 from brennik_study.errors import Failure
-from brennik_study.runs import BASE_COLUMNS, COLUMNS, WHERE_COLUMNS, Runs
+from brennik_study.runs import BASE_COLUMNS, COLUMNS, MEASURED_COLUMNS, WHERE_COLUMNS, Runs
 
-ROW = ["a.cnf", "1", "SAT", "0", "58", "0.002", "0.003", "4200", "brennik", "vm", "", "", "wait4"]
+ROW = ["a.cnf", "1", "SAT", "0", "58", "0.002", "0.003", "4200", "brennik", "vm", "", "", "wait4", ""]
 
 
 def row(formula="a.cnf", seed="1", **values):
@@ -25,7 +25,7 @@ def add(runs, fields):
         runs.add(fields)
 
 
-@pytest.mark.parametrize("header", [BASE_COLUMNS, WHERE_COLUMNS, COLUMNS])
+@pytest.mark.parametrize("header", [BASE_COLUMNS, WHERE_COLUMNS, MEASURED_COLUMNS, COLUMNS])
 def test_every_version_resumes_and_takes_the_columns_with_a_new_row(tmp_path, header):
     path = tmp_path / "runs.csv"
     text = csv_text(header, [row(seed=s)[:len(header)] for s in ("1", "2")])
@@ -36,9 +36,9 @@ def test_every_version_resumes_and_takes_the_columns_with_a_new_row(tmp_path, he
     add(runs, row(seed="3"))
     lines = path.read_text().splitlines()
     assert lines[0] == ",".join(COLUMNS) and len(lines) == 4
-    # The old rows were brennik's, and say nothing of where or how.
-    assert lines[1] == ",".join(row(seed="1")[:8] + ["brennik", "", "", "", ""]) \
-        if header == BASE_COLUMNS else ",".join(row(seed="1")[:12] + [""])
+    # The old rows were brennik's, and say nothing of where, how or a winner.
+    old = row(seed="1")[:len(header)] + ["brennik"] * (header == BASE_COLUMNS)
+    assert lines[1] == ",".join(old + [""] * (len(COLUMNS) - len(old)))
     assert lines[3] == ",".join(row(seed="3"))
 
 
@@ -141,19 +141,23 @@ def test_merge_takes_each_run_once_and_reads_old_task_rows(tmp_path):
     batch = tmp_path / "1"
     (batch / "rows").mkdir(parents=True)
     runs_list = [("brennik", "brennik", "/b", "a.cnf", "1"), ("toy", "command", "t {formula}", "a.cnf", "1"),
-                 ("brennik", "brennik", "/b", "b.cnf", "2")]
+                 ("brennik", "brennik", "/b", "b.cnf", "2"),
+                 ("brennik-2threads", "brennik", "/b", "a.cnf", "1")]
     (batch / "runs").write_bytes(b"".join(x.encode() + b"\0" for r in runs_list for x in r))
     (batch / "rows" / "0").write_text(
         "0,SAT,0,5,0.1,0.2,4000,node1,77,0,cgroup\n"
         "1,UNSAT,,,0.1,0.2,3000,node1,77,0\n"      # from a task of the version before
+        "3,SAT,0,7,0.3,0.2,5000,node1,77,0,wait4,2\n"
         "2,SAT,0,9,0.1,0.2,40")                    # cut short by a crash
     (batch / "rows" / "1").write_text("0,SAT,0,5,0.1,0.2,4000,node2,77,1,wait4\n")
     runs = Runs(str(tmp_path / "runs.csv"))
     with runs:
         assert slurm.merge(str(batch), runs, None) is None
     rows = Runs(str(tmp_path / "runs.csv")).rows
-    assert [(r["solver"], r["formula"], r["host"], r["slurm_task"], r["measured"]) for r in rows] == [
-        ("brennik", "a.cnf", "node1", "0", "cgroup"), ("toy", "a.cnf", "node1", "0", "")]
+    assert [(r["solver"], r["formula"], r["host"], r["slurm_task"], r["measured"], r["winner"])
+            for r in rows] == [
+        ("brennik", "a.cnf", "node1", "0", "cgroup", ""), ("toy", "a.cnf", "node1", "0", "", ""),
+        ("brennik-2threads", "a.cnf", "node1", "0", "wait4", "2")]
 
 
 def test_a_task_that_cannot_start_the_solver_is_reported(tmp_path):
