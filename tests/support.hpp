@@ -1,17 +1,25 @@
-// Shared helpers of the test suite: formulas from text, runs of the real
-// binary, temporary files.
+// Shared helpers of the test suite: the suite's formula and solver,
+// formulas from text, runs of the real binary, temporary files.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
+#include "search/solver.hpp"
 
 namespace test_support {
 
-// Reads text as a formula into the store (releasing the previous one).
-// Returns the reader's status; message gets its error line.
+// The suite's one formula, and its one solver, which searches it. Tests
+// that look inside the search use these two; they live until the end.
+formula& test_formula();
+solver& test_solver();
+
+// Reads text into the suite's formula (releasing the previous one) and
+// sizes the suite's solver to it. Returns the reader's status; message gets
+// its error line.
 read_status load(const std::string& text, std::string* message = nullptr);
 
 // Writes text to a fresh temporary file and returns its path.
@@ -51,6 +59,8 @@ std::string dimacs(int vars, const clause_list& clauses);
 // Uniform K-SAT without a repeated variable in any clause, so that both
 // score identities are exact.
 std::string uniform_formula(int k, int n, int m, uint32_t seed);
+
+// The helpers below work on the suite's solver.
 
 // Loads text and binds the strategy for its class.
 void load_and_bind(const std::string& text);

@@ -22,9 +22,9 @@
 
 #include "instance/decompress.hpp"
 #include "instance/file_source.hpp"
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -125,7 +125,7 @@ std::string malformed_message(const bytes& data, const char* name) {
     trickle t;
     open_decoded(src, data, t, 1 << 20);
     std::string message;
-    EXPECT_EQ(read_formula(src, name, message), read_status::malformed);
+    EXPECT_EQ(read_formula(test_support::test_formula(), src, name, message), read_status::malformed);
     close_source(src);
     return message;
 }
@@ -152,12 +152,13 @@ bool drain(const bytes& data, int64_t piece, std::string& text, std::string& err
     return ok;
 }
 
-// The store's clauses, literal by literal, for comparing two reads.
-std::vector<std::vector<int32_t>> clauses_in_store() {
-    std::vector<std::vector<int32_t>> all(static_cast<size_t>(num_clauses));
-    for (int32_t c = 0; c < num_clauses; ++c)
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            const lit_entry& e = clause_lit[c][k];
+// The suite's formula's clauses, literal by literal, for comparing two reads.
+std::vector<std::vector<int32_t>> clauses_in_formula() {
+    const formula& f = test_support::test_formula();
+    std::vector<std::vector<int32_t>> all(static_cast<size_t>(f.num_clauses));
+    for (int32_t c = 0; c < f.num_clauses; ++c)
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) {
+            const lit_entry& e = f.clause_lit[c][k];
             all[static_cast<size_t>(c)].push_back(e.polarity ? e.var_index : -e.var_index);
         }
     return all;
@@ -209,23 +210,24 @@ TEST(Compressed, EveryFormatDecodesToThePlainTextInAnyPieceSize) {
 TEST(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
     const std::string& text = big_formula();
     ASSERT_EQ(test_support::load(text), read_status::ok);
-    const int32_t vars = num_vars, count = num_clauses;
-    const auto expected = clauses_in_store();
-    for (const format_case& f : packed) {
-        SCOPED_TRACE(f.name);
-        const bytes& data = packed_big(f);
+    formula& f = test_support::test_formula();
+    const int32_t vars = f.num_vars, count = f.num_clauses;
+    const auto expected = clauses_in_formula();
+    for (const format_case& format : packed) {
+        SCOPED_TRACE(format.name);
+        const bytes& data = packed_big(format);
         input_source src;
         trickle t;
         open_decoded(src, data, t, 65536);
         std::string message;
-        free_memory();
-        ASSERT_EQ(read_formula(src, "f.cnf", message), read_status::ok) << message;
+        free_memory(f);
+        ASSERT_EQ(read_formula(f, src, "f.cnf", message), read_status::ok) << message;
         close_source(src);
-        EXPECT_EQ(num_vars, vars);
-        EXPECT_EQ(num_clauses, count);
-        EXPECT_TRUE(clauses_in_store() == expected);
+        EXPECT_EQ(f.num_vars, vars);
+        EXPECT_EQ(f.num_clauses, count);
+        EXPECT_TRUE(clauses_in_formula() == expected);
     }
-    free_memory();
+    free_memory(f);
 }
 
 // One formula cut into two members or streams: the second holds the end of
@@ -427,7 +429,7 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
             trickle t;
             open_decoded(src, prefix, t, 3);
             std::string message;
-            EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
+            EXPECT_EQ(read_formula(test_support::test_formula(), src, "f", message), read_status::malformed);
             close_source(src);
             if (cut >= signature)
                 EXPECT_EQ(message, std::string("error: f: read failed: ") + f.name + " data is truncated");
@@ -586,16 +588,17 @@ TEST(Compressed, BenchmarkCollectionsReadWhole) {
         text.resize(out_pos);
         const auto expected = clauses_of(text);
 
-        free_memory();
+        formula& f = test_support::test_formula();
+        free_memory(f);
         input_source src;
         ASSERT_TRUE(open_source(src, path.c_str()));
         std::string message;
-        ASSERT_EQ(read_formula(src, path.c_str(), message), read_status::ok) << message;
+        ASSERT_EQ(read_formula(f, src, path.c_str(), message), read_status::ok) << message;
         close_source(src);
-        EXPECT_GT(num_clauses, 0);
-        EXPECT_EQ(static_cast<size_t>(num_clauses), expected.size());
-        EXPECT_TRUE(clauses_in_store() == expected);
-        free_memory();
+        EXPECT_GT(f.num_clauses, 0);
+        EXPECT_EQ(static_cast<size_t>(f.num_clauses), expected.size());
+        EXPECT_TRUE(clauses_in_formula() == expected);
+        free_memory(f);
     }
 }
 

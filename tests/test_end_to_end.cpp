@@ -312,7 +312,7 @@ TEST(EndToEnd, SameFileAndSeedGiveTheSameReport) {
 TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
     // Every clause is a tautology, so whatever init draws satisfies it: no
     // try fails and no flip is made, in every class.
-    struct formula {
+    struct tautology_case {
         const char* what;
         const char* text;
         int32_t probtype;
@@ -325,10 +325,10 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
         {"nothing at all", "p cnf 0 0\n", 0},
         {"no clauses, 20 variables", "p cnf 20 0\n", 3},
     };
-    for (const formula& c : cases) {
+    for (const tautology_case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(test_support::load(c.text), read_status::ok);
-        EXPECT_EQ(probtype, c.probtype);
+        EXPECT_EQ(test_support::test_formula().probtype, c.probtype);
         std::string path = temp_file(c.text);
         for (int seed : seeds({1, 9})) {
             run_result r = run_brennik({path, std::to_string(seed)});

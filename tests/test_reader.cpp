@@ -12,26 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
+formula& f = test_support::test_formula();
+
 using clause_list = std::vector<std::vector<int>>;
 
-// The clauses as the store holds them, rebuilt as signed literals; also
+// The clauses as the formula holds them, rebuilt as signed literals; also
 // checks that every clause list ends with its closing entry.
 clause_list stored_clauses() {
     clause_list out;
-    for (int32_t c = 0; c < num_clauses; ++c) {
+    for (int32_t c = 0; c < f.num_clauses; ++c) {
         std::vector<int> lits;
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            const lit_entry& e = clause_lit[c][k];
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) {
+            const lit_entry& e = f.clause_lit[c][k];
             lits.push_back(e.polarity == 1 ? e.var_index : -e.var_index);
         }
-        EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0);
+        EXPECT_EQ(f.clause_lit[c][f.clause_lit_count[c]].var_index, 0);
         out.push_back(lits);
     }
     return out;
@@ -62,12 +64,12 @@ int64_t trickle_read(input_source* self, char* buf, int64_t n) {
 read_status load_trickled(const std::string& text, size_t chunk, std::string& message,
                           size_t fail_at = std::string::npos, const read_options& options = {},
                           std::string* warning = nullptr) {
-    free_memory();
+    free_memory(f);
     trickle t{text, chunk, fail_at};
     input_source src;
     src.read = trickle_read;
     src.state = &t;
-    return read_formula(src, "test.cnf", message, options, warning);
+    return read_formula(f, src, "test.cnf", message, options, warning);
 }
 
 struct temp_cnf {
@@ -185,12 +187,12 @@ TEST(Reader, AcceptsEveryRuleWholeAndByteByByte) {
             read_status status = chunk == 0 ? test_support::load(t.text, &message)
                                             : load_trickled(t.text, chunk, message);
             ASSERT_EQ(status, read_status::ok) << message;
-            EXPECT_EQ(num_vars, t.vars);
-            EXPECT_EQ(num_clauses, static_cast<int32_t>(t.clauses.size()));
+            EXPECT_EQ(f.num_vars, t.vars);
+            EXPECT_EQ(f.num_clauses, static_cast<int32_t>(t.clauses.size()));
             EXPECT_EQ(stored_clauses(), t.clauses);
-            EXPECT_EQ(min_clause_len, t.min_len);
-            EXPECT_EQ(max_clause_len, t.max_len);
-            EXPECT_EQ(probtype, t.type);
+            EXPECT_EQ(f.min_clause_len, t.min_len);
+            EXPECT_EQ(f.max_clause_len, t.max_len);
+            EXPECT_EQ(f.probtype, t.type);
         }
     }
 }
@@ -209,13 +211,13 @@ TEST(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
     std::istringstream last_line(*(percent - 1));
     for (int lit; last_line >> lit && lit != 0;) last.push_back(lit);
 
-    free_memory(); // build_instance expects a fresh store, as at program start
-    ASSERT_TRUE(build_instance(path.c_str()));
-    EXPECT_EQ(num_vars, 250);
-    EXPECT_EQ(num_clauses, 1065);
-    EXPECT_EQ(min_clause_len, 3);
-    EXPECT_EQ(max_clause_len, 3);
-    EXPECT_EQ(probtype, 0);
+    free_memory(f); // build_instance expects a fresh formula, as at program start
+    ASSERT_TRUE(build_instance(f, path.c_str()));
+    EXPECT_EQ(f.num_vars, 250);
+    EXPECT_EQ(f.num_clauses, 1065);
+    EXPECT_EQ(f.min_clause_len, 3);
+    EXPECT_EQ(f.max_clause_len, 3);
+    EXPECT_EQ(f.probtype, 0);
     EXPECT_EQ(stored_clauses().back(), last);
 }
 
@@ -292,13 +294,13 @@ TEST(Reader, ProblemLineEndsAtANulByte) {
     ASSERT_EQ(load_trickled(std::string("p cnf 2 1\0 9 9\n1 2 0\n", 21), 1, message, std::string::npos, {}, &warning),
               read_status::ok)
         << message;
-    EXPECT_EQ(num_vars, 2);
-    EXPECT_EQ(num_clauses, 1);
+    EXPECT_EQ(f.num_vars, 2);
+    EXPECT_EQ(f.num_clauses, 1);
     EXPECT_EQ(warning, "");
     ASSERT_EQ(load_trickled(std::string("p cnf 2\0 1\n", 11), 1, message, std::string::npos, {}, &warning),
               read_status::ok);
-    EXPECT_EQ(num_vars, 2);
-    EXPECT_EQ(num_clauses, 0);
+    EXPECT_EQ(f.num_vars, 2);
+    EXPECT_EQ(f.num_clauses, 0);
     EXPECT_EQ(warning, "brennik: warning: test.cnf:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 "
                        "variables and 0 clauses");
 }
@@ -332,8 +334,8 @@ TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
             EXPECT_NE(message.find("negative count in the problem line"), std::string::npos) << message;
             continue;
         }
-        EXPECT_EQ(num_vars, vars);
-        EXPECT_EQ(num_clauses, clauses);
+        EXPECT_EQ(f.num_vars, vars);
+        EXPECT_EQ(f.num_clauses, clauses);
         if (status == read_status::ok) {
             EXPECT_EQ(warning.empty(), well_formed) << warning;
         }
@@ -343,7 +345,7 @@ TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
 TEST(Reader, CapacityBoundsInProcess) {
     std::string message;
     EXPECT_EQ(test_support::load("p cnf 2000009 0\n", &message), read_status::ok) << message;
-    EXPECT_EQ(num_vars, 2000009);
+    EXPECT_EQ(f.num_vars, 2000009);
     EXPECT_EQ(test_support::load("p cnf 2000010 0\n", &message), read_status::over_capacity);
     EXPECT_EQ(message, capacity_message);
     EXPECT_EQ(test_support::load("p cnf 1 10000000\n", &message), read_status::over_capacity);
