@@ -1,5 +1,6 @@
 #include "tests/support.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -56,9 +57,32 @@ read_status load(const std::string& text, std::string* message) {
     return status;
 }
 
-std::string temp_file(const std::string& text, const std::string& suffix) {
+namespace {
+int64_t read_trickle(input_source* self, char* buf, int64_t n) {
+    auto* t = static_cast<trickle*>(self->state);
+    if (t->pos >= t->fail_at) {
+        self->error = "device gone";
+        return -1;
+    }
+    const size_t k = std::min({static_cast<size_t>(n), t->chunk, t->data.size() - t->pos});
+    std::copy_n(t->data.data() + t->pos, k, buf);
+    t->pos += k;
+    return static_cast<int64_t>(k);
+}
+} // namespace
+
+void open_trickle(input_source& src, trickle& t) {
+    src.state = &t;
+    src.read = read_trickle;
+}
+
+std::string temp_dir() {
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/brennik-test-XXXXXX" + suffix;
+    return dir != nullptr ? dir : "/tmp";
+}
+
+std::string temp_file(const std::string& text, const std::string& suffix) {
+    std::string pattern = temp_dir() + "/brennik-test-XXXXXX" + suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
@@ -72,6 +96,8 @@ std::string temp_file(const std::string& text, const std::string& suffix) {
     close(fd);
     return name.data();
 }
+
+scratch_file::~scratch_file() { unlink(path.c_str()); }
 
 namespace {
 std::string slurp(int fd) {

@@ -1,13 +1,17 @@
 // Shared helpers of the test suite: the suite's formula and solver,
-// formulas from text, runs of the real binary, temporary files.
+// formulas from text, sources that trickle, runs of the real binary,
+// temporary files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instance/formula.hpp"
 #include "instance/reader.hpp"
+#include "instance/source.hpp"
 #include "search/solver.hpp"
 
 namespace test_support {
@@ -22,8 +26,33 @@ solver& test_solver();
 // its error line.
 read_status load(const std::string& text, std::string* message = nullptr);
 
+// A memory source that hands out at most chunk bytes per read, as a pipe
+// may, so that any byte boundary can fall between two reads; once fail_at
+// bytes are out, it fails with "device gone". data must outlive it.
+struct trickle {
+    std::string_view data;
+    size_t chunk = 1;
+    size_t fail_at = std::string_view::npos;
+    size_t pos = 0;
+};
+// Makes src read from t, which must outlive src.
+void open_trickle(input_source& src, trickle& t);
+
+// The folder for temporary files: $TMPDIR, else /tmp.
+std::string temp_dir();
+
 // Writes text to a fresh temporary file and returns its path.
 std::string temp_file(const std::string& text, const std::string& suffix = ".cnf");
+
+// A temporary file of text that goes away with the object.
+struct scratch_file {
+    std::string path;
+    explicit scratch_file(const std::string& text, const std::string& suffix = ".cnf")
+        : path(temp_file(text, suffix)) {}
+    scratch_file(const scratch_file&) = delete;
+    scratch_file& operator=(const scratch_file&) = delete;
+    ~scratch_file();
+};
 
 struct run_result {
     int status = -1;                // exit status, or 128 + signal

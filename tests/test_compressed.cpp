@@ -96,33 +96,18 @@ const std::vector<format_case> formats = {
 };
 const std::vector<format_case> packed(formats.begin() + 1, formats.end());
 
-// A memory source that hands out at most `piece` bytes per read, as a pipe
-// may: signatures and headers then arrive split.
-struct trickle {
-    const bytes* data;
-    size_t pos;
-    int64_t piece;
-};
-
-int64_t read_trickle(input_source* self, char* buf, int64_t n) {
-    auto* t = static_cast<trickle*>(self->state);
-    int64_t k = std::min<int64_t>({n, t->piece, static_cast<int64_t>(t->data->size() - t->pos)});
-    std::copy_n(t->data->data() + t->pos, k, buf);
-    t->pos += static_cast<size_t>(k);
-    return k;
-}
-
-void open_decoded(input_source& src, const bytes& data, trickle& t, int64_t piece) {
-    t = trickle{&data, 0, piece};
-    src.state = &t;
-    src.read = read_trickle;
+// The decoder over data handed out at most `piece` bytes per read, as a
+// pipe may: signatures and headers then arrive split.
+void open_decoded(input_source& src, const bytes& data, test_support::trickle& t, int64_t piece) {
+    t = test_support::trickle{data, static_cast<size_t>(piece)};
+    test_support::open_trickle(src, t);
     decode_source(src);
 }
 
 // The reader's message for data that must be refused, read as file name.
 std::string malformed_message(const bytes& data, const char* name) {
     input_source src;
-    trickle t;
+    test_support::trickle t;
     open_decoded(src, data, t, 1 << 20);
     std::string message;
     EXPECT_EQ(read_formula(test_support::test_formula(), src, name, message), read_status::malformed);
@@ -133,7 +118,7 @@ std::string malformed_message(const bytes& data, const char* name) {
 // Everything the decoded source yields; false with the reason on failure.
 bool drain(const bytes& data, int64_t piece, std::string& text, std::string& error) {
     input_source src;
-    trickle t;
+    test_support::trickle t;
     open_decoded(src, data, t, piece);
     text.clear();
     std::vector<char> buf(4096);
@@ -217,7 +202,7 @@ TEST(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
         SCOPED_TRACE(format.name);
         const bytes& data = packed_big(format);
         input_source src;
-        trickle t;
+        test_support::trickle t;
         open_decoded(src, data, t, 65536);
         std::string message;
         free_memory(f);
@@ -336,11 +321,7 @@ TEST(Compressed, PlainTextIsNeverTakenForCompressedData) {
     }
 }
 
-struct temp_path {
-    std::string path;
-    explicit temp_path(const bytes& data, const std::string& suffix) : path(test_support::temp_file(data, suffix)) {}
-    ~temp_path() { std::remove(path.c_str()); }
-};
+using test_support::scratch_file;
 
 TEST(Compressed, FormatIsToldByContentNotByName) {
     const std::string text = "p cnf 3 3\n1 0\n-2 0\n3 0\n"; // one model
@@ -353,7 +334,7 @@ TEST(Compressed, FormatIsToldByContentNotByName) {
         {".cnf", xz_of(text)}, {".cnf.gz", bzip2_of(text)}, {"", gzip_of(text)}, // compressed under other names
     };
     for (const named& c : cases) {
-        temp_path file(c.data, c.suffix);
+        scratch_file file(c.data, c.suffix);
         test_support::run_result r = test_support::run_brennik({file.path, "1"});
         SCOPED_TRACE(file.path);
         EXPECT_EQ(r.status, 0);
@@ -391,7 +372,7 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
         for (const damaged& c : cases) {
             SCOPED_TRACE(name + ", " + c.what);
             if (&c == &cases[0]) {
-                temp_path file(c.data, ".cnf");
+                scratch_file file(c.data, ".cnf");
                 test_support::run_result r = test_support::run_brennik({file.path, "1"});
                 EXPECT_EQ(r.status, 255);
                 ASSERT_EQ(r.lines.size(), 2u) << r.out;
@@ -426,7 +407,7 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
             SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(cut) + " of " + std::to_string(data.size()));
             const bytes prefix = data.substr(0, cut);
             input_source src;
-            trickle t;
+            test_support::trickle t;
             open_decoded(src, prefix, t, 3);
             std::string message;
             EXPECT_EQ(read_formula(test_support::test_formula(), src, "f", message), read_status::malformed);
@@ -531,7 +512,7 @@ TEST(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
         const bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_TRUE(drain(data, 1 << 20, text, error)) << error;
     }
-    temp_path plain(text, ".cnf"), report(r.out, ".out");
+    scratch_file plain(text, ".cnf"), report(r.out, ".out");
     std::string command = std::string(BRENNIK_CNFCHECK) + " '" + plain.path + "' '" + report.path + "' >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }

@@ -39,44 +39,20 @@ clause_list stored_clauses() {
     return out;
 }
 
-// A source that hands out at most `chunk` bytes per read, so that every
-// byte boundary of the text can fall between two reads; it fails with
+// Reads text handed out at most `chunk` bytes per read, so that every byte
+// boundary of the text can fall between two reads; the source fails with
 // "device gone" once `fail_at` bytes have been handed out.
-struct trickle {
-    std::string data;
-    size_t chunk = 1;
-    size_t fail_at = std::string::npos;
-    size_t pos = 0;
-};
-
-int64_t trickle_read(input_source* self, char* buf, int64_t n) {
-    auto* t = static_cast<trickle*>(self->state);
-    if (t->pos >= t->fail_at) {
-        self->error = "device gone";
-        return -1;
-    }
-    size_t k = std::min({static_cast<size_t>(n), t->chunk, t->data.size() - t->pos});
-    std::copy_n(t->data.data() + t->pos, k, buf);
-    t->pos += k;
-    return static_cast<int64_t>(k);
-}
-
 read_status load_trickled(const std::string& text, size_t chunk, std::string& message,
                           size_t fail_at = std::string::npos, const read_options& options = {},
                           std::string* warning = nullptr) {
     free_memory(f);
-    trickle t{text, chunk, fail_at};
+    test_support::trickle t{text, chunk, fail_at};
     input_source src;
-    src.read = trickle_read;
-    src.state = &t;
+    test_support::open_trickle(src, t);
     return read_formula(f, src, "test.cnf", message, options, warning);
 }
 
-struct temp_cnf {
-    std::string path;
-    explicit temp_cnf(const std::string& text) : path(test_support::temp_file(text)) {}
-    ~temp_cnf() { std::remove(path.c_str()); }
-};
+using test_support::scratch_file;
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -98,8 +74,8 @@ struct accepted_case {
 std::vector<accepted_case> accepted_cases() {
     // A line longer than any fixed line buffer: if the reader split it, the
     // piece after the split would begin with p and pass for the problem line.
-    std::string line_1023 = "c" + std::string(1022, 'p');
-    std::string line_5000 = "x" + std::string(4999, 'p');
+    std::string line_1023 = std::string("c").append(1022, 'p');
+    std::string line_5000 = std::string("x").append(4999, 'p');
     std::string long_word = "p " + std::string(3000, 'w') + " 3 1";
     return {
         {"junk_before_problem_line",
@@ -420,7 +396,7 @@ std::vector<error_case> error_cases() {
 TEST(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
     for (const error_case& t : error_cases()) {
         SCOPED_TRACE(t.name);
-        temp_cnf file(t.text);
+        scratch_file file(t.text);
         test_support::run_result r = test_support::run_brennik({file.path, "1"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", replace_all(t.line, "FILE", file.path)}));
@@ -439,8 +415,7 @@ TEST(ReaderErrors, SameMessageWhenReadByteByByte) {
 }
 
 TEST(ReaderErrors, UnopenablePath) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp != nullptr ? tmp : "/tmp";
+    const std::string dir = test_support::temp_dir();
     for (const std::string& path : {dir + "/brennik-no-such-file.cnf", dir}) {
         SCOPED_TRACE(path);
         test_support::run_result r = test_support::run_brennik({path, "1"});
@@ -459,7 +434,7 @@ TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.text);
-        temp_cnf file(t.text);
+        scratch_file file(t.text);
         test_support::run_result r = test_support::run_brennik({file.path, "1"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", t.line, "s UNSATISFIABLE"}));
@@ -467,7 +442,7 @@ TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
 }
 
 TEST(ReaderErrors, LargestAcceptedVariableCountRuns) {
-    temp_cnf file("p cnf 2000009 1\n-2000009 0\n");
+    scratch_file file("p cnf 2000009 1\n-2000009 0\n");
     test_support::run_result r = test_support::run_brennik({file.path, "7"});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 2u + 200001u + 2u);
