@@ -38,7 +38,7 @@ std::vector<int32_t> model_of(brennik_solver* s);
 // Adds the clauses a literal at a time; a failed add fails the test.
 void add_clauses(brennik_solver* s, const clause_list& clauses);
 
-// One solver at a time, freed however a test ends.
+// A solver, freed however a test ends.
 struct solver_handle {
     brennik_solver* s = brennik_new();
     ~solver_handle() { brennik_delete(s); }
