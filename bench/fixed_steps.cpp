@@ -26,26 +26,27 @@
 #endif
 
 #include "instance/file_source.hpp"
-#include "instance/reader.hpp"
 #include "instance/formula.hpp"
+#include "instance/reader.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 #include "weighting/select.hpp"
 
 int64_t restarts = 0;
 
-__attribute__((noinline)) void run_steps(int64_t steps) {
+__attribute__((noinline)) void run_steps(solver& s, int64_t steps) {
     for (int64_t i = 0; i < steps; ++i) {
-        if (unsat_stack_fill_pointer == 0) {
-            init();
-            step = 0;
+        if (s.unsat_stack_fill_pointer == 0) {
+            init(s);
+            s.step = 0;
             ++restarts;
         }
-        int32_t v = pick_var();
-        flip(v);
-        time_stamp[v] = step;
-        ++step;
+        int32_t v = s.pick_var(s);
+        s.flip(s, v);
+        s.time_stamp[v] = s.step;
+        ++s.step;
     }
 }
 
@@ -55,28 +56,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fixed_steps FORMULA.cnf SEED STEPS\n");
         return 2;
     }
+    formula f;
+    solver s(&f);
     input_source src;
     if (!open_source(src, argv[1])) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
     std::string message;
-    read_status status = read_formula(src, argv[1], message);
+    read_status status = read_formula(f, src, argv[1], message);
     close_source(src);
     if (status != read_status::ok) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 1;
     }
     int64_t steps = std::strtoll(argv[3], nullptr, 10);
-    seed_random(search_random, static_cast<unsigned>(std::atoi(argv[2])));
-    set_functions();
-    init();
-    step = 0;
+    seed_random(s.random, static_cast<unsigned>(std::atoi(argv[2])));
+    set_functions(s);
+    init(s);
+    s.step = 0;
     CALLGRIND_START_INSTRUMENTATION;
-    run_steps(steps);
+    run_steps(s, steps);
     CALLGRIND_STOP_INSTRUMENTATION;
     std::printf("steps %lld restarts %lld unsat %d\n", static_cast<long long>(steps), static_cast<long long>(restarts),
-                unsat_stack_fill_pointer);
-    free_memory();
+                s.unsat_stack_fill_pointer);
     return 0;
 }

@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "instance/file_source.hpp"
-#include "instance/reader.hpp"
 #include "instance/formula.hpp"
+#include "instance/reader.hpp"
 
 namespace {
 
 std::filesystem::path temp_dir;
-bool loaded = false;
 
 void remove_temp_dir() {
     if (!temp_dir.empty()) std::filesystem::remove_all(temp_dir);
@@ -50,22 +49,20 @@ std::string generated_formula(int k, int n, int m, uint64_t seed) {
     return path.string();
 }
 
-bool load_formula(const std::string& path) {
-    if (loaded) free_memory();
-    loaded = false;
+bool load_formula(formula& f, const std::string& path) {
+    free_memory(f);
     input_source src;
     if (!open_source(src, path.c_str())) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
         return false;
     }
     std::string message;
-    read_status status = read_formula(src, path.c_str(), message);
+    read_status status = read_formula(f, src, path.c_str(), message);
     close_source(src);
     if (status != read_status::ok) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return false;
     }
-    loaded = true;
     return true;
 }
 

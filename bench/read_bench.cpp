@@ -18,12 +18,13 @@
 
 #include "bench/formula.hpp"
 #include "instance/file_source.hpp"
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/scanner.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 
 namespace {
@@ -109,18 +110,20 @@ int main(int argc, char** argv) {
     read_raw(path); // warm the page cache so every pass below reads memory
     double rss_before = peak_rss_mb();
 
+    formula f;
+    solver s(&f);
     std::vector<double> build_wall, build_cpu, scan_wall, raw_wall, init_wall;
     for (int r = 0; r < repeat; ++r) {
         timing t = measure([&] {
-            if (!load_formula(path)) std::exit(1);
+            if (!load_formula(f, path)) std::exit(1);
         });
         build_wall.push_back(t.wall);
         build_cpu.push_back(t.cpu);
-        seed_random(search_random, 1);
-        init_wall.push_back(measure([] { init(); }).wall);
+        seed_random(s.random, 1);
+        init_wall.push_back(measure([&] { init(s); }).wall);
     }
     double rss_after_build = peak_rss_mb();
-    std::printf("formula: %d variables, %d clauses, class %d\n", num_vars, num_clauses, probtype);
+    std::printf("formula: %d variables, %d clauses, class %d\n", f.num_vars, f.num_clauses, f.probtype);
 
     int64_t ints = 0;
     for (int r = 0; r < repeat; ++r) {
@@ -140,6 +143,5 @@ int main(int argc, char** argv) {
     std::printf("init():                                  %.3f s [%.3f]\n", median(init_wall),
                 *std::min_element(init_wall.begin(), init_wall.end()));
     std::printf("peak RSS: %.0f MB (%.0f MB before reading)   target < 1024 MB\n", rss_after_build, rss_before);
-    free_memory();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "instance/formula.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 #include "weighting/select.hpp"
 
@@ -28,43 +29,46 @@ struct formula_case {
     int64_t steps;
 };
 
+// The benchmarks' one formula, and the solver that searches it.
+formula bench_formula;
+solver s(&bench_formula);
 std::string loaded_path;
 
 void run_strategy(benchmark::State& state, formula_case f) {
     std::string path = generated_formula(f.k, f.n, f.m, 1);
     if (path != loaded_path) {
-        if (!load_formula(path)) {
+        if (!load_formula(bench_formula, path)) {
             state.SkipWithError("formula could not be read");
             return;
         }
         loaded_path = path;
     }
-    set_functions();
-    seed_random(search_random, 1);
-    init();
-    step = 0;
+    set_functions(s);
+    seed_random(s.random, 1);
+    init(s);
+    s.step = 0;
     int64_t restarts = 0;
     for (auto _ : state) {
-        if (unsat_stack_fill_pointer == 0) {
+        if (s.unsat_stack_fill_pointer == 0) {
             state.PauseTiming();
-            init();
-            step = 0;
+            init(s);
+            s.step = 0;
             ++restarts;
             state.ResumeTiming();
         }
-        int32_t v = pick_var();
-        flip(v);
-        time_stamp[v] = step;
-        ++step;
+        int32_t v = s.pick_var(s);
+        s.flip(s, v);
+        s.time_stamp[v] = s.step;
+        ++s.step;
     }
     state.counters["flips/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
     state.counters["restarts"] = static_cast<double>(restarts);
-    state.counters["unsat"] = unsat_stack_fill_pointer;
+    state.counters["unsat"] = s.unsat_stack_fill_pointer;
 }
 
 // 500,000 variables at ratio 20 would be 10,000,000 clauses, one more than
-// the store accepts; 9,999,999 is as close as it gets.
+// the reader accepts; 9,999,999 is as close as it gets.
 const struct {
     const char* name;
     formula_case f;

@@ -1,5 +1,6 @@
 #include "tests/support.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,38 +12,77 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 #include "search/accelerators.hpp"
 #include "search/loop.hpp"
+#include "search/neighbor_rows.hpp"
 #include "search/random_source.hpp"
+#include "search/solver.hpp"
 #include "search/state.hpp"
 #include "weighting/probabilistic.hpp"
 #include "weighting/select.hpp"
 
 namespace test_support {
 
+formula& test_formula() {
+    static formula f;
+    return f;
+}
+
+// Made after the formula, so released before it.
+solver& test_solver() {
+    static solver s(&test_formula());
+    return s;
+}
+
 read_status load(const std::string& text, std::string* message) {
-    free_memory();
+    formula& f = test_formula();
+    solver& s = test_solver();
+    free_memory(f);
+    free_neighbor_rows(s);
     // Until the strategies are bound again, no accelerator of the previous
     // formula may be used on this one.
-    accelerators_chosen = {};
-    accelerators_on = {};
+    s.accelerators_chosen = {};
+    s.accelerators_on = {};
     input_source src;
     open_memory_source(src, text.data(), static_cast<int64_t>(text.size()));
     std::string msg;
-    read_status status = read_formula(src, "test.cnf", msg);
+    read_status status = read_formula(f, src, "test.cnf", msg);
     close_source(src);
     // Tests look at the state of a loaded formula before any binding.
-    if (status == read_status::ok) allocate_search_state();
+    if (status == read_status::ok) allocate_search_state(s);
     if (message != nullptr) *message = msg;
     return status;
 }
 
-std::string temp_file(const std::string& text, const std::string& suffix) {
+namespace {
+int64_t read_trickle(input_source* self, char* buf, int64_t n) {
+    auto* t = static_cast<trickle*>(self->state);
+    if (t->pos >= t->fail_at) {
+        self->error = "device gone";
+        return -1;
+    }
+    const size_t k = std::min({static_cast<size_t>(n), t->chunk, t->data.size() - t->pos});
+    std::copy_n(t->data.data() + t->pos, k, buf);
+    t->pos += k;
+    return static_cast<int64_t>(k);
+}
+} // namespace
+
+void open_trickle(input_source& src, trickle& t) {
+    src.state = &t;
+    src.read = read_trickle;
+}
+
+std::string temp_dir() {
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/brennik-test-XXXXXX" + suffix;
+    return dir != nullptr ? dir : "/tmp";
+}
+
+std::string temp_file(const std::string& text, const std::string& suffix) {
+    std::string pattern = temp_dir() + "/brennik-test-XXXXXX" + suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
@@ -56,6 +96,8 @@ std::string temp_file(const std::string& text, const std::string& suffix) {
     close(fd);
     return name.data();
 }
+
+scratch_file::~scratch_file() { unlink(path.c_str()); }
 
 namespace {
 std::string slurp(int fd) {
@@ -143,43 +185,48 @@ std::string uniform_formula(int k, int n, int m, uint32_t seed) {
 
 void load_and_bind(const std::string& text) {
     ASSERT_EQ(load(text), read_status::ok);
-    set_functions();
+    set_functions(test_solver());
 }
 
 int32_t next_pick() {
-    while (unsat_stack_fill_pointer == 0) {
-        init();
-        step = 0;
+    solver& s = test_solver();
+    while (s.unsat_stack_fill_pointer == 0) {
+        init(s);
+        s.step = 0;
     }
-    return pick_var();
+    return s.pick_var(s);
 }
 
 void flip_and_stamp(int32_t v) {
-    flip(v);
-    time_stamp[v] = step++;
+    solver& s = test_solver();
+    s.flip(s, v);
+    s.time_stamp[v] = s.step++;
 }
 
 void init_with(const std::vector<int>& values) {
+    solver& s = test_solver();
     unsigned seed = 1;
     for (;; ++seed) {
-        seed_random(search_random, seed);
+        seed_random(s.random, seed);
         bool match = true;
-        for (int v : values) match = match && next_random(search_random) % 2 == v;
+        for (int v : values) match = match && next_random(s.random) % 2 == v;
         if (match) break;
     }
-    seed_random(search_random, seed);
-    init();
-    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(cur_soln[i + 1], values[i]);
+    seed_random(s.random, seed);
+    init(s);
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(s.cur_soln[i + 1], values[i]);
 }
 
 void set_weight(int32_t c, int32_t w) {
-    const int32_t delta = w - clause_weight[c];
-    if (sat_count[c] == 0)
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) score[clause_lit[c][k].var_index] += delta;
-    else if (sat_count[c] == 1)
-        score[sat_var[c]] -= delta;
-    if (clause_weight[c] < 2 && w >= 2) large_weight_clauses[large_weight_clauses_count++] = c;
-    clause_weight[c] = w;
+    solver& s = test_solver();
+    const formula& f = *s.f;
+    const int32_t delta = w - s.clause_weight[c];
+    if (s.sat_count[c] == 0)
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) s.score[f.clause_lit[c][k].var_index] += delta;
+    else if (s.sat_count[c] == 1)
+        s.score[s.sat_var[c]] -= delta;
+    if (s.clause_weight[c] < 2 && w >= 2) s.weights.large_weight_clauses[s.weights.large_weight_clauses_count++] = c;
+    s.clause_weight[c] = w;
 }
 
 } // namespace test_support

@@ -1,21 +1,58 @@
-// Shared helpers of the test suite: formulas from text, runs of the real
-// binary, temporary files.
+// Shared helpers of the test suite: the suite's formula and solver,
+// formulas from text, sources that trickle, runs of the real binary,
+// temporary files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
+#include "instance/source.hpp"
+#include "search/solver.hpp"
 
 namespace test_support {
 
-// Reads text as a formula into the store (releasing the previous one).
-// Returns the reader's status; message gets its error line.
+// The suite's one formula, and its one solver, which searches it. Tests
+// that look inside the search use these two; they live until the end.
+formula& test_formula();
+solver& test_solver();
+
+// Reads text into the suite's formula (releasing the previous one) and
+// sizes the suite's solver to it. Returns the reader's status; message gets
+// its error line.
 read_status load(const std::string& text, std::string* message = nullptr);
+
+// A memory source that hands out at most chunk bytes per read, as a pipe
+// may, so that any byte boundary can fall between two reads; once fail_at
+// bytes are out, it fails with "device gone". data must outlive it.
+struct trickle {
+    std::string_view data;
+    size_t chunk = 1;
+    size_t fail_at = std::string_view::npos;
+    size_t pos = 0;
+};
+// Makes src read from t, which must outlive src.
+void open_trickle(input_source& src, trickle& t);
+
+// The folder for temporary files: $TMPDIR, else /tmp.
+std::string temp_dir();
 
 // Writes text to a fresh temporary file and returns its path.
 std::string temp_file(const std::string& text, const std::string& suffix = ".cnf");
+
+// A temporary file of text that goes away with the object.
+struct scratch_file {
+    std::string path;
+    explicit scratch_file(const std::string& text, const std::string& suffix = ".cnf")
+        : path(temp_file(text, suffix)) {}
+    scratch_file(const scratch_file&) = delete;
+    scratch_file& operator=(const scratch_file&) = delete;
+    ~scratch_file();
+};
 
 struct run_result {
     int status = -1;                // exit status, or 128 + signal
@@ -51,6 +88,8 @@ std::string dimacs(int vars, const clause_list& clauses);
 // Uniform K-SAT without a repeated variable in any clause, so that both
 // score identities are exact.
 std::string uniform_formula(int k, int n, int m, uint32_t seed);
+
+// The helpers below work on the suite's solver.
 
 // Loads text and binds the strategy for its class.
 void load_and_bind(const std::string& text);

@@ -19,6 +19,8 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 using test_support::dimacs;
 using test_support::load_and_bind;
 using test_support::uniform_formula;
@@ -39,29 +41,29 @@ struct trace {
 // With random_flips, every other flip is of a random variable instead of
 // the chosen one, so that a flipped variable can stay a candidate.
 trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips) {
-    candidate_tree_enter_size = aspiration_tree_enter_size = enter;
-    candidate_tree_leave_size = aspiration_tree_leave_size = leave;
-    candidate_tree_min_vars = 0;
+    s.candidate_tree_enter_size = s.aspiration_tree_enter_size = enter;
+    s.candidate_tree_leave_size = s.aspiration_tree_leave_size = leave;
+    s.candidate_tree_min_vars = 0;
     load_and_bind(text);
     // Smoothings often, so that some leave candidates without a positive
     // score for the next clean-up.
-    threshold = 3;
-    scale_ave = 2;
+    s.weights.threshold = 3;
+    s.weights.scale_ave = 2;
     std::mt19937 rng(seed);
     trace t;
-    seed_random(search_random, seed);
-    init();
-    step = 0;
+    seed_random(s.random, seed);
+    init(s);
+    s.step = 0;
     for (int i = 0; i < steps; ++i) {
         int32_t v = test_support::next_pick();
-        t.tree_steps += accelerators_on.candidate_tree;
-        t.aspiration_steps += accelerators_on.aspiration_tree;
-        if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(num_vars));
+        t.tree_steps += s.accelerators_on.candidate_tree;
+        t.aspiration_steps += s.accelerators_on.aspiration_tree;
+        if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.f->num_vars));
         test_support::flip_and_stamp(v);
         t.steps.push_back({v,
-                           {goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer},
-                           {unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer},
-                           {unsat_stack, unsat_stack + unsat_stack_fill_pointer}});
+                           {s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer},
+                           {s.unsatvar_stack, s.unsatvar_stack + s.unsatvar_stack_fill_pointer},
+                           {s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer}});
     }
     return t;
 }
@@ -118,9 +120,9 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                     << treed.steps[i].flipped << " with the tree";
         }
     }
-    candidate_tree_enter_size = 256;
-    candidate_tree_leave_size = 64;
-    candidate_tree_min_vars = 2048;
-    aspiration_tree_enter_size = 2048;
-    aspiration_tree_leave_size = 512;
+    s.candidate_tree_enter_size = 256;
+    s.candidate_tree_leave_size = 64;
+    s.candidate_tree_min_vars = 2048;
+    s.aspiration_tree_enter_size = 2048;
+    s.aspiration_tree_leave_size = 512;
 }

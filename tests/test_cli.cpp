@@ -103,11 +103,7 @@ std::string cnfcheck(const std::string& formula_path, const std::string& report)
     return status == 0 ? "" : verdict;
 }
 
-struct temp_cnf {
-    std::string path;
-    explicit temp_cnf(const std::string& text) : path(test_support::temp_file(text)) {}
-    ~temp_cnf() { std::remove(path.c_str()); }
-};
+using test_support::scratch_file;
 
 // The value lines of a formula without clauses: the first assignment is
 // the first draws after seeding, one per variable, odd meaning true.
@@ -136,7 +132,7 @@ std::vector<std::string> without_time(std::vector<std::string> lines) {
 }
 
 TEST(CommandLine, SeedIsTheLeadingDecimalInteger) {
-    temp_cnf file("p cnf 25 0\n");
+    scratch_file file("p cnf 25 0\n");
     struct {
         std::string arg;
         int32_t seed;
@@ -162,7 +158,7 @@ TEST(CommandLine, SeedIsTheLeadingDecimalInteger) {
 }
 
 TEST(CommandLine, BadSeedIsRefused) {
-    temp_cnf file("p cnf 3 1\n1 2 3 0\n");
+    scratch_file file("p cnf 3 1\n1 2 3 0\n");
     for (const std::string arg : {"abc", "99999999999", "2147483648", "-2147483649", "", "-", "+ 1"}) {
         SCOPED_TRACE(arg);
         test_support::run_result r = test_support::run_brennik({file.path, arg});
@@ -175,7 +171,7 @@ TEST(CommandLine, BadSeedIsRefused) {
 }
 
 TEST(CommandLine, WrongArgumentCountPrintsUsage) {
-    temp_cnf file("p cnf 3 1\n1 2 3 0\n");
+    scratch_file file("p cnf 3 1\n1 2 3 0\n");
     const std::vector<std::vector<std::string>> argument_lists = {{}, {file.path}, {file.path, "1", "2"}};
     for (const auto& args : argument_lists) {
         SCOPED_TRACE(args.size());
@@ -308,8 +304,7 @@ TEST(StandardInput, NoStandardInputIsAnInvalidFilename) {
 // Only the bare "-" is standard input; a path ending in a file named "-" is
 // that file.
 TEST(StandardInput, APathToAFileNamedDashIsThatFile) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/brennik-dash-XXXXXX";
+    std::string pattern = test_support::temp_dir() + "/brennik-dash-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string dir = pattern, file = dir + "/-";
     {
@@ -386,7 +381,7 @@ TEST(Options, MalformedOptionsAreOneLineOnStandardErrorBeforeTheBanner) {
 // Options change what is printed and when the run ends, never a draw: the
 // model and the step count are those of the two-argument run.
 TEST(Options, OutputFollowsTheOptionsAndTheRunStaysTheSame) {
-    temp_cnf file(file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/5sat-v40.cnf"));
+    scratch_file file(file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/5sat-v40.cnf"));
     const run_result plain = run_brennik({file.path, "3"});
     ASSERT_EQ(plain.status, 0);
     const std::vector<std::string> values = with_prefix(plain.lines, "v ", true);
@@ -424,7 +419,7 @@ TEST(Options, OutputFollowsTheOptionsAndTheRunStaysTheSame) {
 }
 
 TEST(Options, LimitsEndTheSearchWithUnknown) {
-    temp_cnf file(no_model());
+    scratch_file file(no_model());
     // Tries and steps: the last try's steps, then s UNKNOWN.
     // Tries and steps: a c line says that they ran out, then s UNKNOWN.
     const struct {
@@ -468,7 +463,7 @@ TEST(Options, LimitsEndTheSearchWithUnknown) {
 
 // Progress counts tries from 1, as the statistics do.
 TEST(Options, ProgressAndStatisticsCountTriesAlike) {
-    temp_cnf file(no_model());
+    scratch_file file(no_model());
     const run_result r = run_brennik({"-t", "1.3", "-v", file.path, "1"});
     const std::vector<std::string> progress = with_prefix(r.lines, "c progress: ", true);
     ASSERT_FALSE(progress.empty()) << r.out;
@@ -533,7 +528,7 @@ TEST(Options, TimeLimitHoldsWhileTheFormulaIsRead) {
 }
 
 TEST(Options, ExitCodesAndHelpAmongOptions) {
-    temp_cnf empty_clause("p cnf 2 2\n1 2 0\n0\n");
+    scratch_file empty_clause("p cnf 2 2\n1 2 0\n0\n");
     run_result r = run_brennik({"--exit-codes", "-q", empty_clause.path, "1"});
     EXPECT_EQ(r.status, 20);
     EXPECT_EQ(r.lines, std::vector<std::string>{"s UNSATISFIABLE"});
@@ -583,7 +578,7 @@ TEST(Options, StrictRefusesWhatTheReadingLetsPassAndOtherwiseItIsSaid) {
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.what);
-        temp_cnf file(c.text);
+        scratch_file file(c.text);
         auto named = [&](std::string line) {
             const size_t at = line.find("FILE");
             if (at != std::string::npos) line.replace(at, 4, file.path);
@@ -643,7 +638,7 @@ TEST(Output, AnAnswerThatCannotBeWrittenIsAFailure) {
 }
 
 TEST(Output, EchoedNamesKeepEveryMessageOnOneLine) {
-    temp_cnf formula("p cnf 1 1\n2 0\n");
+    scratch_file formula("p cnf 1 1\n2 0\n");
     const std::string dir = formula.path.substr(0, formula.path.rfind('/') + 1);
     const std::string odd = dir + "brennik-odd\tname\x01.cnf";
     {

@@ -22,9 +22,9 @@
 
 #include "instance/decompress.hpp"
 #include "instance/file_source.hpp"
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -96,36 +96,21 @@ const std::vector<format_case> formats = {
 };
 const std::vector<format_case> packed(formats.begin() + 1, formats.end());
 
-// A memory source that hands out at most `piece` bytes per read, as a pipe
-// may: signatures and headers then arrive split.
-struct trickle {
-    const bytes* data;
-    size_t pos;
-    int64_t piece;
-};
-
-int64_t read_trickle(input_source* self, char* buf, int64_t n) {
-    auto* t = static_cast<trickle*>(self->state);
-    int64_t k = std::min<int64_t>({n, t->piece, static_cast<int64_t>(t->data->size() - t->pos)});
-    std::copy_n(t->data->data() + t->pos, k, buf);
-    t->pos += static_cast<size_t>(k);
-    return k;
-}
-
-void open_decoded(input_source& src, const bytes& data, trickle& t, int64_t piece) {
-    t = trickle{&data, 0, piece};
-    src.state = &t;
-    src.read = read_trickle;
+// The decoder over data handed out at most `piece` bytes per read, as a
+// pipe may: signatures and headers then arrive split.
+void open_decoded(input_source& src, const bytes& data, test_support::trickle& t, int64_t piece) {
+    t = test_support::trickle{data, static_cast<size_t>(piece)};
+    test_support::open_trickle(src, t);
     decode_source(src);
 }
 
 // The reader's message for data that must be refused, read as file name.
 std::string malformed_message(const bytes& data, const char* name) {
     input_source src;
-    trickle t;
+    test_support::trickle t;
     open_decoded(src, data, t, 1 << 20);
     std::string message;
-    EXPECT_EQ(read_formula(src, name, message), read_status::malformed);
+    EXPECT_EQ(read_formula(test_support::test_formula(), src, name, message), read_status::malformed);
     close_source(src);
     return message;
 }
@@ -133,7 +118,7 @@ std::string malformed_message(const bytes& data, const char* name) {
 // Everything the decoded source yields; false with the reason on failure.
 bool drain(const bytes& data, int64_t piece, std::string& text, std::string& error) {
     input_source src;
-    trickle t;
+    test_support::trickle t;
     open_decoded(src, data, t, piece);
     text.clear();
     std::vector<char> buf(4096);
@@ -152,12 +137,13 @@ bool drain(const bytes& data, int64_t piece, std::string& text, std::string& err
     return ok;
 }
 
-// The store's clauses, literal by literal, for comparing two reads.
-std::vector<std::vector<int32_t>> clauses_in_store() {
-    std::vector<std::vector<int32_t>> all(static_cast<size_t>(num_clauses));
-    for (int32_t c = 0; c < num_clauses; ++c)
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            const lit_entry& e = clause_lit[c][k];
+// The suite's formula's clauses, literal by literal, for comparing two reads.
+std::vector<std::vector<int32_t>> clauses_in_formula() {
+    const formula& f = test_support::test_formula();
+    std::vector<std::vector<int32_t>> all(static_cast<size_t>(f.num_clauses));
+    for (int32_t c = 0; c < f.num_clauses; ++c)
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) {
+            const lit_entry& e = f.clause_lit[c][k];
             all[static_cast<size_t>(c)].push_back(e.polarity ? e.var_index : -e.var_index);
         }
     return all;
@@ -209,23 +195,24 @@ TEST(Compressed, EveryFormatDecodesToThePlainTextInAnyPieceSize) {
 TEST(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
     const std::string& text = big_formula();
     ASSERT_EQ(test_support::load(text), read_status::ok);
-    const int32_t vars = num_vars, count = num_clauses;
-    const auto expected = clauses_in_store();
-    for (const format_case& f : packed) {
-        SCOPED_TRACE(f.name);
-        const bytes& data = packed_big(f);
+    formula& f = test_support::test_formula();
+    const int32_t vars = f.num_vars, count = f.num_clauses;
+    const auto expected = clauses_in_formula();
+    for (const format_case& format : packed) {
+        SCOPED_TRACE(format.name);
+        const bytes& data = packed_big(format);
         input_source src;
-        trickle t;
+        test_support::trickle t;
         open_decoded(src, data, t, 65536);
         std::string message;
-        free_memory();
-        ASSERT_EQ(read_formula(src, "f.cnf", message), read_status::ok) << message;
+        free_memory(f);
+        ASSERT_EQ(read_formula(f, src, "f.cnf", message), read_status::ok) << message;
         close_source(src);
-        EXPECT_EQ(num_vars, vars);
-        EXPECT_EQ(num_clauses, count);
-        EXPECT_TRUE(clauses_in_store() == expected);
+        EXPECT_EQ(f.num_vars, vars);
+        EXPECT_EQ(f.num_clauses, count);
+        EXPECT_TRUE(clauses_in_formula() == expected);
     }
-    free_memory();
+    free_memory(f);
 }
 
 // One formula cut into two members or streams: the second holds the end of
@@ -334,11 +321,7 @@ TEST(Compressed, PlainTextIsNeverTakenForCompressedData) {
     }
 }
 
-struct temp_path {
-    std::string path;
-    explicit temp_path(const bytes& data, const std::string& suffix) : path(test_support::temp_file(data, suffix)) {}
-    ~temp_path() { std::remove(path.c_str()); }
-};
+using test_support::scratch_file;
 
 TEST(Compressed, FormatIsToldByContentNotByName) {
     const std::string text = "p cnf 3 3\n1 0\n-2 0\n3 0\n"; // one model
@@ -351,7 +334,7 @@ TEST(Compressed, FormatIsToldByContentNotByName) {
         {".cnf", xz_of(text)}, {".cnf.gz", bzip2_of(text)}, {"", gzip_of(text)}, // compressed under other names
     };
     for (const named& c : cases) {
-        temp_path file(c.data, c.suffix);
+        scratch_file file(c.data, c.suffix);
         test_support::run_result r = test_support::run_brennik({file.path, "1"});
         SCOPED_TRACE(file.path);
         EXPECT_EQ(r.status, 0);
@@ -389,7 +372,7 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
         for (const damaged& c : cases) {
             SCOPED_TRACE(name + ", " + c.what);
             if (&c == &cases[0]) {
-                temp_path file(c.data, ".cnf");
+                scratch_file file(c.data, ".cnf");
                 test_support::run_result r = test_support::run_brennik({file.path, "1"});
                 EXPECT_EQ(r.status, 255);
                 ASSERT_EQ(r.lines.size(), 2u) << r.out;
@@ -424,10 +407,10 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
             SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(cut) + " of " + std::to_string(data.size()));
             const bytes prefix = data.substr(0, cut);
             input_source src;
-            trickle t;
+            test_support::trickle t;
             open_decoded(src, prefix, t, 3);
             std::string message;
-            EXPECT_EQ(read_formula(src, "f", message), read_status::malformed);
+            EXPECT_EQ(read_formula(test_support::test_formula(), src, "f", message), read_status::malformed);
             close_source(src);
             if (cut >= signature)
                 EXPECT_EQ(message, std::string("error: f: read failed: ") + f.name + " data is truncated");
@@ -529,7 +512,7 @@ TEST(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
         const bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_TRUE(drain(data, 1 << 20, text, error)) << error;
     }
-    temp_path plain(text, ".cnf"), report(r.out, ".out");
+    scratch_file plain(text, ".cnf"), report(r.out, ".out");
     std::string command = std::string(BRENNIK_CNFCHECK) + " '" + plain.path + "' '" + report.path + "' >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
@@ -586,16 +569,17 @@ TEST(Compressed, BenchmarkCollectionsReadWhole) {
         text.resize(out_pos);
         const auto expected = clauses_of(text);
 
-        free_memory();
+        formula& f = test_support::test_formula();
+        free_memory(f);
         input_source src;
         ASSERT_TRUE(open_source(src, path.c_str()));
         std::string message;
-        ASSERT_EQ(read_formula(src, path.c_str(), message), read_status::ok) << message;
+        ASSERT_EQ(read_formula(f, src, path.c_str(), message), read_status::ok) << message;
         close_source(src);
-        EXPECT_GT(num_clauses, 0);
-        EXPECT_EQ(static_cast<size_t>(num_clauses), expected.size());
-        EXPECT_TRUE(clauses_in_store() == expected);
-        free_memory();
+        EXPECT_GT(f.num_clauses, 0);
+        EXPECT_EQ(static_cast<size_t>(f.num_clauses), expected.size());
+        EXPECT_TRUE(clauses_in_formula() == expected);
+        free_memory(f);
     }
 }
 

@@ -26,6 +26,8 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 // Every clause over n variables: unsatisfiable, without an empty clause, and
 // any assignment falsifies exactly one clause.
 std::string all_clauses(int n) {
@@ -55,8 +57,8 @@ std::string captured(F body) {
 // the driver does before its first try.
 void start(const std::string& text, unsigned seed) {
     ASSERT_EQ(test_support::load(text), read_status::ok);
-    seed_random(search_random, seed);
-    set_functions();
+    seed_random(s.random, seed);
+    set_functions(s);
 }
 
 // cnfcheck's verdict on a report; "" when it accepts it.
@@ -83,33 +85,33 @@ struct recorded_flip {
 };
 std::vector<recorded_flip> flips;
 int picks = 0;
-void (*real_flip)(int32_t) = nullptr;
-int32_t (*real_pick)() = nullptr;
+void (*real_flip)(solver&, int32_t) = nullptr;
+int32_t (*real_pick)(solver&) = nullptr;
 
-void recording_flip(int32_t v) {
-    int32_t previous = flips.empty() ? -1 : time_stamp[flips.back().var];
-    flips.push_back({v, time_stamp[v], unsat_stack_fill_pointer, previous});
-    real_flip(v);
+void recording_flip(solver& s, int32_t v) {
+    int32_t previous = flips.empty() ? -1 : s.time_stamp[flips.back().var];
+    flips.push_back({v, s.time_stamp[v], s.unsat_stack_fill_pointer, previous});
+    real_flip(s, v);
 }
-int32_t counting_pick() {
+int32_t counting_pick(solver& s) {
     ++picks;
-    return real_pick();
+    return real_pick(s);
 }
 
 class SearchLoop : public testing::Test {
 protected:
     void bind(const std::string& text, unsigned seed) {
         start(text, seed);
-        real_flip = flip;
-        real_pick = pick_var;
-        flip = recording_flip;
-        pick_var = counting_pick;
+        real_flip = s.flip;
+        real_pick = s.pick_var;
+        s.flip = recording_flip;
+        s.pick_var = counting_pick;
         flips.clear();
         picks = 0;
     }
     void TearDown() override {
-        if (real_flip != nullptr) flip = real_flip;
-        if (real_pick != nullptr) pick_var = real_pick;
+        if (real_flip != nullptr) s.flip = real_flip;
+        if (real_pick != nullptr) s.pick_var = real_pick;
         real_flip = nullptr;
         real_pick = nullptr;
     }
@@ -126,12 +128,12 @@ TEST(TryLoop, UnsuccessfulTriesReportUnknown) {
         SCOPED_TRACE("n " + std::to_string(c.num_vars) + ", tries " + std::to_string(c.tries) + ", flips " +
                      std::to_string(c.flips));
         start(all_clauses(c.num_vars), 5);
-        int32_t tries = run_tries(c.tries, c.flips);
+        int32_t tries = run_tries(s, c.tries, c.flips);
         EXPECT_EQ(tries, c.tries + 1);
-        EXPECT_EQ(unsat_stack_fill_pointer, 1);
-        EXPECT_EQ(step, c.flips);
-        EXPECT_EQ(check_search_state(), "");
-        EXPECT_EQ(captured([&] { report(tries, 1.5); }), "s UNKNOWN\n");
+        EXPECT_EQ(s.unsat_stack_fill_pointer, 1);
+        EXPECT_EQ(s.step, c.flips);
+        EXPECT_EQ(check_search_state(s), "");
+        EXPECT_EQ(captured([&] { report(s, tries, 1.5); }), "s UNKNOWN\n");
     }
 }
 
@@ -140,11 +142,11 @@ TEST(TryLoop, EveryTryDrawsOneValuePerVariable) {
     // three variables use up exactly twelve values.
     for (int32_t limit : {0, -3}) {
         start(all_clauses(3), 11);
-        EXPECT_EQ(run_tries(3, limit), 4);
-        int32_t next = static_cast<int32_t>(next_random(search_random));
-        seed_random(search_random, 11);
-        for (int k = 0; k < 12; ++k) next_random(search_random);
-        EXPECT_EQ(next, static_cast<int32_t>(next_random(search_random))) << "limit " << limit;
+        EXPECT_EQ(run_tries(s, 3, limit), 4);
+        int32_t next = static_cast<int32_t>(next_random(s.random));
+        seed_random(s.random, 11);
+        for (int k = 0; k < 12; ++k) next_random(s.random);
+        EXPECT_EQ(next, static_cast<int32_t>(next_random(s.random))) << "limit " << limit;
     }
 }
 
@@ -153,12 +155,12 @@ TEST(TryLoop, SolvedRunReportsItsTriesStepsAndTime) {
         SCOPED_TRACE(name);
         std::string text = file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/" + name);
         start(text, 3);
-        int32_t tries = run_tries(20, 1000000);
+        int32_t tries = run_tries(s, 20, 1000000);
         ASSERT_LE(tries, 20);
-        ASSERT_EQ(unsat_stack_fill_pointer, 0);
-        std::string out = captured([&] { report(tries, 0.01); });
+        ASSERT_EQ(s.unsat_stack_fill_pointer, 0);
+        std::string out = captured([&] { report(s, tries, 0.01); });
         EXPECT_EQ(cnfcheck(text, out), "");
-        std::string tail = "c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(step) +
+        std::string tail = "c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(s.step) +
                            " steps (each try has 2,000,000,000 steps).\nc solveTime = 0.01\n";
         ASSERT_GE(out.size(), tail.size());
         EXPECT_EQ(out.substr(0, 14), "s SATISFIABLE\n");
@@ -168,7 +170,7 @@ TEST(TryLoop, SolvedRunReportsItsTriesStepsAndTime) {
 
 TEST(Report, TimeLineUsesTheStreamsDefaultFormat) {
     start("p cnf 2 1\n1 -1 0\n", 1);
-    ASSERT_EQ(run_tries(0, 10), 0);
+    ASSERT_EQ(run_tries(s, 0, 10), 0);
     struct formatted {
         double seconds;
         const char* text;
@@ -176,9 +178,9 @@ TEST(Report, TimeLineUsesTheStreamsDefaultFormat) {
                  {2.5, "2.5"},       {100000.0, "100000"}, {1234567.0, "1.23457e+06"},
                  {0.00001, "1e-05"}, {0.0001, "0.0001"}};
     for (const formatted& c : cases) {
-        std::string out = captured([&] { report(0, c.seconds); });
-        EXPECT_EQ(out, std::string("s SATISFIABLE\n") + (cur_soln[1] ? "v 1 " : "v -1 ") +
-                           (cur_soln[2] ? "2 0\n" : "-2 0\n") +
+        std::string out = captured([&] { report(s, 0, c.seconds); });
+        EXPECT_EQ(out, std::string("s SATISFIABLE\n") + (s.cur_soln[1] ? "v 1 " : "v -1 ") +
+                           (s.cur_soln[2] ? "2 0\n" : "-2 0\n") +
                            "c solveSteps = 0 tries + 0 steps (each try has 2,000,000,000 steps).\n" +
                            "c solveTime = " + c.text + "\n");
     }
@@ -225,35 +227,35 @@ TEST(Report, FailedCheckPrintsTheDiagnosticThenSorry) {
     };
     for (const spoiled& c : cases) {
         start(c.formula, 2);
-        ASSERT_LE(run_tries(10, 1000), 10);
-        ASSERT_EQ(unsat_stack_fill_pointer, 0);
-        for (size_t v = 0; v < c.values.size(); ++v) cur_soln[v + 1] = c.values[v];
-        EXPECT_EQ(captured([] { report(0, 0.5); }), std::string(c.out) + "Sorry, something is wrong.\n");
+        ASSERT_LE(run_tries(s, 10, 1000), 10);
+        ASSERT_EQ(s.unsat_stack_fill_pointer, 0);
+        for (size_t v = 0; v < c.values.size(); ++v) s.cur_soln[v + 1] = c.values[v];
+        EXPECT_EQ(captured([] { report(s, 0, 0.5); }), std::string(c.out) + "Sorry, something is wrong.\n");
     }
 }
 
 TEST_F(SearchLoop, LimitZeroOrLessDoesNothing) {
     bind(all_clauses(3), 4);
-    init();
-    std::vector<int32_t> values(cur_soln, cur_soln + 4), stamps(time_stamp, time_stamp + 4);
+    init(s);
+    std::vector<int32_t> values(s.cur_soln, s.cur_soln + 4), stamps(s.time_stamp, s.time_stamp + 4);
     for (int32_t limit : {0, -1, INT32_MIN}) {
-        step = 99;
-        local_search(limit);
-        EXPECT_EQ(step, 0) << limit;
+        s.step = 99;
+        local_search(s, limit);
+        EXPECT_EQ(s.step, 0) << limit;
     }
     EXPECT_EQ(picks, 0);
     EXPECT_TRUE(flips.empty());
-    EXPECT_EQ(std::vector<int32_t>(cur_soln, cur_soln + 4), values);
-    EXPECT_EQ(std::vector<int32_t>(time_stamp, time_stamp + 4), stamps);
+    EXPECT_EQ(std::vector<int32_t>(s.cur_soln, s.cur_soln + 4), values);
+    EXPECT_EQ(std::vector<int32_t>(s.time_stamp, s.time_stamp + 4), stamps);
 }
 
 TEST_F(SearchLoop, LimitEndsTheTryAtExactlyThatStep) {
     for (int n : {3, 4})
         for (int32_t limit : {1, 2, 50}) {
             bind(all_clauses(n), 8);
-            init();
-            local_search(limit);
-            EXPECT_EQ(step, limit);
+            init(s);
+            local_search(s, limit);
+            EXPECT_EQ(s.step, limit);
             EXPECT_EQ(picks, limit);
             EXPECT_EQ(static_cast<int32_t>(flips.size()), limit);
             TearDown();
@@ -268,13 +270,13 @@ TEST_F(SearchLoop, StampsAreTheStepOfEachVariablesLastFlip) {
         for (unsigned seed : {1u, 2u}) {
             SCOPED_TRACE(std::string(name) + " seed " + std::to_string(seed));
             bind(file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/" + name), seed);
-            init();
-            ASSERT_GT(unsat_stack_fill_pointer, 0);
-            local_search(1000000);
-            ASSERT_EQ(unsat_stack_fill_pointer, 0);
+            init(s);
+            ASSERT_GT(s.unsat_stack_fill_pointer, 0);
+            local_search(s, 1000000);
+            ASSERT_EQ(s.unsat_stack_fill_pointer, 0);
             const int32_t k = static_cast<int32_t>(flips.size());
             EXPECT_GT(k, 0);
-            EXPECT_EQ(step, k);
+            EXPECT_EQ(s.step, k);
             EXPECT_EQ(picks, k);
             std::map<int32_t, int32_t> last;
             for (int32_t i = 0; i < k; ++i) {
@@ -287,9 +289,9 @@ TEST_F(SearchLoop, StampsAreTheStepOfEachVariablesLastFlip) {
                 }
                 last[f.var] = i;
             }
-            for (int32_t v = 1; v <= num_vars; ++v)
-                EXPECT_EQ(time_stamp[v], last.count(v) ? last[v] : 0) << "variable " << v;
-            EXPECT_EQ(check_search_state(), "");
+            for (int32_t v = 1; v <= s.f->num_vars; ++v)
+                EXPECT_EQ(s.time_stamp[v], last.count(v) ? last[v] : 0) << "variable " << v;
+            EXPECT_EQ(check_search_state(s), "");
             TearDown();
         }
 }

@@ -20,6 +20,7 @@ namespace {
 
 using test_support::run_brennik;
 using test_support::run_result;
+using test_support::scratch_file;
 using test_support::temp_file;
 
 const std::string examples = BRENNIK_EXAMPLES_DIR;
@@ -67,13 +68,6 @@ std::string cnfcheck(const std::string& formula, const std::string& report, bool
         return "";
     return "status " + std::to_string(r.status) + ": " + r.out;
 }
-
-// A formula in a temporary file that goes away with the test.
-struct scratch_formula {
-    std::string path;
-    explicit scratch_formula(const std::string& text) : path(temp_file(text)) {}
-    ~scratch_formula() { unlink(path.c_str()); }
-};
 
 // A formula made by our generator, in a temporary file.
 std::string generated(const std::string& args) {
@@ -154,7 +148,7 @@ std::vector<std::string> without_time(std::vector<std::string> lines) {
 // The checker is the oracle of every test below, so it must refuse wrong
 // reports as surely as it accepts right ones.
 TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
-    scratch_formula scratch("c two clauses\np cnf 12 3\n1 -2 0\n2 3\n0 -12 0\n");
+    scratch_file scratch("c two clauses\np cnf 12 3\n1 -2 0\n2 3\n0 -12 0\n");
     const std::string& formula = scratch.path;
     const std::string v1 = "v 1 2 3 4 5 6 7 8 9 10\n", v2 = "v 11 -12 0\n";
     const std::string head = "c this is Brennik\ns SATISFIABLE\n";
@@ -207,10 +201,10 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
 
     // Exactly the announced clauses count: a file cut short is refused, and a
     // clause behind the announced ones is never read.
-    EXPECT_NE(cnfcheck(scratch_formula("p cnf 12 4\n1 -2 0\n2 3 0\n-12 0\n").path, head + v1 + v2 + tail), "");
-    EXPECT_EQ(cnfcheck(scratch_formula("p cnf 12 3\n1 -2 0\n2 3 0\n-12 0\n12 0\n").path, head + v1 + v2 + tail), "");
-    EXPECT_EQ(cnfcheck(scratch_formula("p cnf 1 1\n0\n").path, "s UNSATISFIABLE\n"), "");
-    EXPECT_NE(cnfcheck(scratch_formula("p cnf 2 1\n3 0\n").path, "s UNKNOWN\n"), "") << "literal out of range";
+    EXPECT_NE(cnfcheck(scratch_file("p cnf 12 4\n1 -2 0\n2 3 0\n-12 0\n").path, head + v1 + v2 + tail), "");
+    EXPECT_EQ(cnfcheck(scratch_file("p cnf 12 3\n1 -2 0\n2 3 0\n-12 0\n12 0\n").path, head + v1 + v2 + tail), "");
+    EXPECT_EQ(cnfcheck(scratch_file("p cnf 1 1\n0\n").path, "s UNSATISFIABLE\n"), "");
+    EXPECT_NE(cnfcheck(scratch_file("p cnf 2 1\n3 0\n").path, "s UNKNOWN\n"), "") << "literal out of range";
     EXPECT_NE(cnfcheck(formula + ".missing", "s UNKNOWN\n"), "");
 
     // Compressed formulas are read through the system's decompressor.
@@ -312,7 +306,7 @@ TEST(EndToEnd, SameFileAndSeedGiveTheSameReport) {
 TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
     // Every clause is a tautology, so whatever init draws satisfies it: no
     // try fails and no flip is made, in every class.
-    struct formula {
+    struct tautology_case {
         const char* what;
         const char* text;
         int32_t probtype;
@@ -325,10 +319,10 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
         {"nothing at all", "p cnf 0 0\n", 0},
         {"no clauses, 20 variables", "p cnf 20 0\n", 3},
     };
-    for (const formula& c : cases) {
+    for (const tautology_case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(test_support::load(c.text), read_status::ok);
-        EXPECT_EQ(probtype, c.probtype);
+        EXPECT_EQ(test_support::test_formula().probtype, c.probtype);
         std::string path = temp_file(c.text);
         for (int seed : seeds({1, 9})) {
             run_result r = run_brennik({path, std::to_string(seed)});
@@ -337,7 +331,7 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
         }
         unlink(path.c_str());
     }
-    scratch_formula nothing("p cnf 0 0\n");
+    scratch_file nothing("p cnf 0 0\n");
     run_result empty = run_brennik({nothing.path, "1"});
     ASSERT_EQ(empty.lines.size(), 5u);
     EXPECT_EQ(empty.lines[2], "v 0");

@@ -19,14 +19,16 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 using test_support::dimacs;
 using test_support::init_with;
 using test_support::clause_list;
 
 std::vector<int32_t> stack(const int32_t* items, int32_t fill) { return {items, items + fill}; }
-std::vector<int32_t> goodvars() { return stack(goodvar_stack, goodvar_stack_fill_pointer); }
-std::vector<int32_t> unsat_clauses() { return stack(unsat_stack, unsat_stack_fill_pointer); }
-std::vector<int32_t> unsat_vars() { return stack(unsatvar_stack, unsatvar_stack_fill_pointer); }
+std::vector<int32_t> goodvars() { return stack(s.goodvar_stack, s.goodvar_stack_fill_pointer); }
+std::vector<int32_t> unsat_clauses() { return stack(s.unsat_stack, s.unsat_stack_fill_pointer); }
+std::vector<int32_t> unsat_vars() { return stack(s.unsatvar_stack, s.unsatvar_stack_fill_pointer); }
 
 // Distinct variables per clause; lengths drawn from [min_len, max_len].
 clause_list random_formula(std::mt19937& rng, int vars, int clauses, int min_len, int max_len) {
@@ -55,39 +57,40 @@ TEST(FlipThreeSat, RandomFlipsAndWeightingKeepTheStateExact) {
     struct shape {
         int32_t probtype, min_len, max_len;
     };
-    for (const shape& s : {shape{0, 3, 3}, shape{3, 1, 4}}) {
+    for (const shape& sh : {shape{0, 3, 3}, shape{3, 1, 4}}) {
         for (unsigned seed = 1; seed <= 6; ++seed) {
-            SCOPED_TRACE("probtype " + std::to_string(s.probtype) + ", seed " + std::to_string(seed));
+            SCOPED_TRACE("probtype " + std::to_string(sh.probtype) + ", seed " + std::to_string(seed));
             std::mt19937 rng(seed);
             const int vars = 12 + static_cast<int>(seed) * 2;
-            ASSERT_EQ(test_support::load(dimacs(vars, random_formula(rng, vars, vars * 5, s.min_len, s.max_len))),
+            ASSERT_EQ(test_support::load(dimacs(vars, random_formula(rng, vars, vars * 5, sh.min_len, sh.max_len))),
                       read_status::ok);
-            ASSERT_EQ(probtype, s.probtype);
-            threshold = 3;
-            scale_ave = 2;
-            seed_random(search_random, seed);
-            init();
-            ASSERT_EQ(check_search_state({.candidates_positive = true, .weight_sum = true}), "");
+            ASSERT_EQ(s.f->probtype, sh.probtype);
+            s.weights.threshold = 3;
+            s.weights.scale_ave = 2;
+            seed_random(s.random, seed);
+            init(s);
+            ASSERT_EQ(check_search_state(s, {.candidates_positive = true, .weight_sum = true}), "");
 
-            std::uniform_int_distribution<int> pick(1, num_vars), op(0, 2);
+            std::uniform_int_distribution<int> pick(1, s.f->num_vars), op(0, 2);
             bool smoothed = false;
             int smoothings = 0;
             for (int i = 0; i < 3000; ++i) {
-                if (op(rng) == 0 && unsat_stack_fill_pointer > 0) {
+                if (op(rng) == 0 && s.unsat_stack_fill_pointer > 0) {
                     // The smoothing runs when this step's weight completes a
                     // whole clause count and lifts ave_weight over threshold.
-                    const bool smooths = delta_total_weight + unsat_stack_fill_pointer >= num_clauses &&
-                                         ave_weight + 1 > threshold;
-                    update_clause_weights_3sat();
+                    const bool smooths = s.weights.delta_total_weight + s.unsat_stack_fill_pointer >=
+                                             s.f->num_clauses &&
+                                         s.weights.ave_weight + 1 > s.weights.threshold;
+                    update_clause_weights_3sat(s);
                     if (smooths) smoothed = true, ++smoothings;
-                    ASSERT_EQ(check_search_state({.candidates_positive = false, .weight_sum = !smoothed}), "")
+                    ASSERT_EQ(check_search_state(s, {.candidates_positive = false, .weight_sum = !smoothed}), "")
                         << "after weighting step " << i;
                 } else {
                     const int v = pick(rng);
-                    flip_3SAT(v);
-                    ASSERT_EQ(check_search_state({.candidates_positive = true, .weight_sum = !smoothed}), "")
+                    flip_3SAT(s, v);
+                    ASSERT_EQ(check_search_state(s, {.candidates_positive = true, .weight_sum = !smoothed}), "")
                         << "after flipping " << v << " at operation " << i;
-                    ASSERT_EQ(conf_change[v], 0);
+                    ASSERT_EQ(s.conf_change[v], 0);
                 }
             }
             EXPECT_GT(smoothings, 10);
@@ -101,38 +104,38 @@ TEST(FlipThreeSat, RandomFlipsAndWeightingKeepTheStateExact) {
 TEST(FlipThreeSat, StackPositionsFollowTheSetRules) {
     ASSERT_EQ(test_support::load(dimacs(8, {{1, 5, 3}, {1, 4, 2}, {-6, 1}, {7, 8}, {1, 7, 8}})), read_status::ok);
     init_with({1, 0, 0, 0, 0, 0, 0, 0});
-    ASSERT_EQ(score[1], -3);
+    ASSERT_EQ(s.score[1], -3);
     ASSERT_EQ(goodvars(), (std::vector<int32_t>{7, 8}));
-    for (int32_t v = 1; v <= 8; ++v) conf_change[v] = 0;
+    for (int32_t v = 1; v <= 8; ++v) s.conf_change[v] = 0;
 
-    flip_3SAT(1);
-    EXPECT_EQ(check_search_state(), "");
+    flip_3SAT(s, 1);
+    EXPECT_EQ(check_search_state(s), "");
     EXPECT_EQ(unsat_clauses(), (std::vector<int32_t>{3, 0, 1, 4}));
     // Clauses enter in the order of 1's occurrences, their variables in clause order.
     EXPECT_EQ(unsat_vars(), (std::vector<int32_t>{7, 8, 1, 5, 3, 4, 2}));
-    EXPECT_EQ(sat_var[2], 6);
-    EXPECT_EQ(score[6], -1);
+    EXPECT_EQ(s.sat_var[2], 6);
+    EXPECT_EQ(s.score[6], -1);
     // Neighbours join ascending, not in the order the clauses touched them;
     // 7 and 8 are not added twice, 6 has a negative score, and 1 (now
     // positive) is not its own neighbour.
     EXPECT_EQ(goodvars(), (std::vector<int32_t>{7, 8, 2, 3, 4, 5}));
-    EXPECT_EQ(score[1], 3);
-    EXPECT_EQ(already_in_goodvar_stack[1], 0);
-    EXPECT_EQ(conf_change[1], 0);
-    for (int32_t v = 2; v <= 8; ++v) EXPECT_EQ(conf_change[v], 1) << v;
+    EXPECT_EQ(s.score[1], 3);
+    EXPECT_EQ(s.already_in_goodvar_stack[1], 0);
+    EXPECT_EQ(s.conf_change[1], 0);
+    for (int32_t v = 2; v <= 8; ++v) EXPECT_EQ(s.conf_change[v], 1) << v;
 
-    flip_3SAT(2);
-    EXPECT_EQ(check_search_state(), "");
+    flip_3SAT(s, 2);
+    EXPECT_EQ(check_search_state(s), "");
     // Clause 1 leaves from position 2, the last member (4) takes its place.
     EXPECT_EQ(unsat_clauses(), (std::vector<int32_t>{3, 0, 4}));
     // 4 leaves from position 5 and 2 moves there; then 2 is the last member.
     EXPECT_EQ(unsat_vars(), (std::vector<int32_t>{7, 8, 1, 5, 3}));
-    EXPECT_EQ(index_in_unsatvar_stack[3], 4);
+    EXPECT_EQ(s.index_in_unsatvar_stack[3], 4);
     // Clean-up from the top: 4 (score 0) at position 4 gives way to 5, then
     // 2 (score -1) at position 2 gives way to 5 again; 1 came back as 2's
     // neighbour.
-    EXPECT_EQ(score[2], -1);
-    EXPECT_EQ(score[4], 0);
+    EXPECT_EQ(s.score[2], -1);
+    EXPECT_EQ(s.score[4], 0);
     EXPECT_EQ(goodvars(), (std::vector<int32_t>{7, 8, 5, 3, 1}));
 }
 
@@ -145,21 +148,21 @@ TEST(FlipThreeSat, CleanUpMovesTheTopIntoTheFreedSlot) {
     init_with({0, 0, 0, 0, 0, 0});
     const int32_t members[] = {1, 2, 3, 4, 5};
     const int32_t scores[] = {0, 5, 0, 6, 7};
-    goodvar_stack_fill_pointer = 0;
+    s.goodvar_stack_fill_pointer = 0;
     for (int32_t i = 0; i < 5; ++i) {
-        goodvar_stack[goodvar_stack_fill_pointer++] = members[i];
-        already_in_goodvar_stack[members[i]] = 1;
-        score[members[i]] = scores[i];
+        s.goodvar_stack[s.goodvar_stack_fill_pointer++] = members[i];
+        s.already_in_goodvar_stack[members[i]] = 1;
+        s.score[members[i]] = scores[i];
     }
-    score[6] = 0;
+    s.score[6] = 0;
 
-    flip_3SAT(6);
+    flip_3SAT(s, 6);
     EXPECT_EQ(goodvars(), (std::vector<int32_t>{4, 2, 5}));
-    EXPECT_EQ(already_in_goodvar_stack[1], 0);
-    EXPECT_EQ(already_in_goodvar_stack[3], 0);
-    EXPECT_EQ(score[6], 0);
-    EXPECT_EQ(cur_soln[6], 1);
-    EXPECT_EQ(conf_change[6], 0);
+    EXPECT_EQ(s.already_in_goodvar_stack[1], 0);
+    EXPECT_EQ(s.already_in_goodvar_stack[3], 0);
+    EXPECT_EQ(s.score[6], 0);
+    EXPECT_EQ(s.cur_soln[6], 1);
+    EXPECT_EQ(s.conf_change[6], 0);
 }
 
 // (x, x, y) with y false: the first entry of x takes the count from 2 to 1
@@ -167,27 +170,27 @@ TEST(FlipThreeSat, CleanUpMovesTheTopIntoTheFreedSlot) {
 TEST(FlipThreeSat, RepeatedLiteralIsHandledTwice) {
     ASSERT_EQ(test_support::load(dimacs(2, {{1, 1, 2}})), read_status::ok);
     init_with({1, 0});
-    ASSERT_EQ(sat_count[0], 2);
+    ASSERT_EQ(s.sat_count[0], 2);
 
-    flip_3SAT(1);
-    EXPECT_EQ(sat_count[0], 0);
+    flip_3SAT(s, 1);
+    EXPECT_EQ(s.sat_count[0], 0);
     EXPECT_EQ(unsat_clauses(), (std::vector<int32_t>{0}));
     EXPECT_EQ(unsat_vars(), (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(unsat_app_count[1], 2);
-    EXPECT_EQ(unsat_app_count[2], 1);
-    EXPECT_EQ(score[1], 0); // -old overrides the two additions
-    EXPECT_EQ(score[2], 1);
+    EXPECT_EQ(s.unsat_app_count[1], 2);
+    EXPECT_EQ(s.unsat_app_count[2], 1);
+    EXPECT_EQ(s.score[1], 0); // -old overrides the two additions
+    EXPECT_EQ(s.score[2], 1);
     EXPECT_EQ(goodvars(), (std::vector<int32_t>{2}));
 
-    flip_3SAT(1);
-    EXPECT_EQ(sat_count[0], 2);
-    EXPECT_EQ(sat_var[0], 1);
-    EXPECT_EQ(unsat_stack_fill_pointer, 0);
-    EXPECT_EQ(unsatvar_stack_fill_pointer, 0);
-    EXPECT_EQ(unsat_app_count[1], 0);
-    EXPECT_EQ(unsat_app_count[2], 0);
-    EXPECT_EQ(score[1], 0);
-    EXPECT_EQ(score[2], 0);
+    flip_3SAT(s, 1);
+    EXPECT_EQ(s.sat_count[0], 2);
+    EXPECT_EQ(s.sat_var[0], 1);
+    EXPECT_EQ(s.unsat_stack_fill_pointer, 0);
+    EXPECT_EQ(s.unsatvar_stack_fill_pointer, 0);
+    EXPECT_EQ(s.unsat_app_count[1], 0);
+    EXPECT_EQ(s.unsat_app_count[2], 0);
+    EXPECT_EQ(s.score[1], 0);
+    EXPECT_EQ(s.score[2], 0);
 }
 
 // A variable that stands twice in one clause takes the ordered path, which
@@ -197,13 +200,13 @@ TEST(FlipThreeSat, OrderedPathKeepsTheTrueVariableXor) {
     ASSERT_EQ(test_support::load(dimacs(3, {{1, 1, 2}, {1, 3}, {-1, 3}, {-1, -1, -2, 3}})), read_status::ok);
     init_with({1, 0, 0});
     for (int32_t v : {1, 2, 1, 3, 1, 1}) {
-        flip_3SAT(v);
-        for (int32_t c = 0; c < num_clauses; ++c) {
+        flip_3SAT(s, v);
+        for (int32_t c = 0; c < s.f->num_clauses; ++c) {
             int32_t expected = 0;
-            for (int32_t k = 0; k < clause_lit_count[c]; ++k)
-                if (cur_soln[clause_lit[c][k].var_index] == clause_lit[c][k].polarity)
-                    expected ^= clause_lit[c][k].var_index;
-            EXPECT_EQ(true_var_xor[c], expected) << "clause " << c << " after flipping " << v;
+            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
+                if (s.cur_soln[s.f->clause_lit[c][k].var_index] == s.f->clause_lit[c][k].polarity)
+                    expected ^= s.f->clause_lit[c][k].var_index;
+            EXPECT_EQ(s.true_var_xor[c], expected) << "clause " << c << " after flipping " << v;
         }
     }
 }
@@ -219,19 +222,19 @@ TEST(FlipThreeSat, ClauseWithBothPolaritiesStaysSatisfied) {
         init_with({from, 0, 1, 0});
         const std::vector<int32_t> clauses_before = unsat_clauses(), vars_before = unsat_vars();
         ASSERT_EQ(clauses_before, (std::vector<int32_t>{2}));
-        ASSERT_EQ(sat_var[1], 1);
+        ASSERT_EQ(s.sat_var[1], 1);
 
-        flip_3SAT(1);
-        EXPECT_EQ(cur_soln[1], 1 - from);
-        EXPECT_EQ(sat_count[1], 1);
-        EXPECT_EQ(sat_var[1], 1);
+        flip_3SAT(s, 1);
+        EXPECT_EQ(s.cur_soln[1], 1 - from);
+        EXPECT_EQ(s.sat_count[1], 1);
+        EXPECT_EQ(s.sat_var[1], 1);
         EXPECT_EQ(unsat_clauses(), clauses_before);
         EXPECT_EQ(unsat_vars(), vars_before);
-        for (int32_t i = 0; i < unsatvar_stack_fill_pointer; ++i)
-            EXPECT_EQ(index_in_unsatvar_stack[unsatvar_stack[i]], i);
-        EXPECT_EQ(index_in_unsat_stack[2], 0);
-        EXPECT_EQ(unsat_app_count[1], 0);
-        EXPECT_EQ(unsat_app_count[2], 0);
-        EXPECT_EQ(score[2], 0);
+        for (int32_t i = 0; i < s.unsatvar_stack_fill_pointer; ++i)
+            EXPECT_EQ(s.index_in_unsatvar_stack[s.unsatvar_stack[i]], i);
+        EXPECT_EQ(s.index_in_unsat_stack[2], 0);
+        EXPECT_EQ(s.unsat_app_count[1], 0);
+        EXPECT_EQ(s.unsat_app_count[2], 0);
+        EXPECT_EQ(s.score[2], 0);
     }
 }

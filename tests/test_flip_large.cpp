@@ -23,6 +23,8 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 using test_support::init_with;
 using test_support::uniform_formula;
 using test_support::load_and_bind;
@@ -30,7 +32,7 @@ using test_support::set_weight;
 
 int32_t total_weight() {
     int64_t sum = 0;
-    for (int32_t c = 0; c < num_clauses; ++c) sum += clause_weight[c];
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.clause_weight[c];
     return static_cast<int32_t>(sum);
 }
 
@@ -51,36 +53,36 @@ TEST_P(FlipLargeDriver, StateMatchesRecomputationAfterEveryStep) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         load_and_bind(uniform_formula(p.k, p.n, p.m, seed));
-        ASSERT_EQ(probtype, p.expected_type);
-        ASSERT_EQ(flip, &flip_large);
-        seed_random(search_random, seed);
-        init();
-        ASSERT_EQ(check_search_state(), "");
+        ASSERT_EQ(s.f->probtype, p.expected_type);
+        ASSERT_EQ(s.flip, &flip_large);
+        seed_random(s.random, seed);
+        init(s);
+        ASSERT_EQ(check_search_state(s), "");
 
         std::mt19937 gen(seed * 7919);
         int raises = 0, smoothings = 0, picks = 0;
-        step = 0;
+        s.step = 0;
         for (int op = 0; op < 2500; ++op) {
             const uint32_t kind = gen() % 20;
-            if (unsat_stack_fill_pointer > 0 && kind < 3) {
+            if (s.unsat_stack_fill_pointer > 0 && kind < 3) {
                 const int32_t before = total_weight();
-                update_clause_weights();
+                s.update_clause_weights(s);
                 (total_weight() < before ? smoothings : raises) += 1;
-                ASSERT_EQ(check_search_state({.candidates_positive = false}), "") << "after weighting step " << op;
+                ASSERT_EQ(check_search_state(s, {.candidates_positive = false}), "") << "after weighting step " << op;
                 continue;
             }
             int32_t v;
-            if (unsat_stack_fill_pointer > 0 && kind < 6) {
-                v = pick_var(); // may run a weighting step of its own
+            if (s.unsat_stack_fill_pointer > 0 && kind < 6) {
+                v = s.pick_var(s); // may run a weighting step of its own
                 ASSERT_GE(v, 1);
-                ASSERT_LE(v, num_vars);
+                ASSERT_LE(v, s.f->num_vars);
                 ++picks;
             } else {
-                v = static_cast<int32_t>(gen() % num_vars) + 1;
+                v = static_cast<int32_t>(gen() % s.f->num_vars) + 1;
             }
-            flip(v);
-            time_stamp[v] = step++;
-            ASSERT_EQ(check_search_state(), "") << "after flip " << op << " of variable " << v;
+            s.flip(s, v);
+            s.time_stamp[v] = s.step++;
+            ASSERT_EQ(check_search_state(s), "") << "after flip " << op << " of variable " << v;
         }
         // The run must have reached the paths that matter.
         EXPECT_GT(raises, 0);
@@ -114,18 +116,18 @@ TEST_P(FlipLargeTransition, SatisfierPair) {
     init_with(t.values);
     set_weight(0, 3);
     if (t.preset_sat_var != 0) {
-        sat_var[0] = t.preset_sat_var;
-        sat_var2[0] = t.preset_sat_var2;
+        s.sat_var[0] = t.preset_sat_var;
+        s.sat_var2[0] = t.preset_sat_var2;
     }
-    ASSERT_EQ(check_search_state({.candidates_positive = false}), "");
+    ASSERT_EQ(check_search_state(s, {.candidates_positive = false}), "");
 
-    flip_large(t.flipped);
-    EXPECT_EQ(sat_count[0], t.count);
-    EXPECT_EQ(sat_var[0], t.sat_var);
+    flip_large(s, t.flipped);
+    EXPECT_EQ(s.sat_count[0], t.count);
+    EXPECT_EQ(s.sat_var[0], t.sat_var);
     if (t.sat_var2 != 0) {
-        EXPECT_EQ(sat_var2[0], t.sat_var2);
+        EXPECT_EQ(s.sat_var2[0], t.sat_var2);
     }
-    EXPECT_EQ(check_search_state(), "");
+    EXPECT_EQ(check_search_state(s), "");
 }
 
 // True literals by values (x1..x5): 1 when x1 = 1, -2 when x2 = 0, and so on.
@@ -156,47 +158,49 @@ TEST(FlipLarge, TwoToOneMovesTheBreakOfWeightWToTheSurvivor) {
         load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
         init_with({1, 0, 0, 1, 0});
         set_weight(0, 3);
-        ASSERT_EQ(sat_var[0], 1);
-        ASSERT_EQ(sat_var2[0], 2);
+        ASSERT_EQ(s.sat_var[0], 1);
+        ASSERT_EQ(s.sat_var2[0], 2);
         const int32_t survivor = 3 - flipped;
-        const int32_t before = score[survivor];
-        flip_large(flipped);
-        EXPECT_EQ(sat_var[0], survivor);
-        EXPECT_EQ(score[survivor], before - 3);
+        const int32_t before = s.score[survivor];
+        flip_large(s, flipped);
+        EXPECT_EQ(s.sat_var[0], survivor);
+        EXPECT_EQ(s.score[survivor], before - 3);
     }
 }
 
 TEST(FlipLarge, TwoToThreeLiftsTheMinusOneOfBothSatisfiers) {
     load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
     init_with({1, 0, 0, 1, 0});
-    ASSERT_EQ(pscore[1], -1);
-    ASSERT_EQ(pscore[2], -1);
-    flip_large(3);
-    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(pscore[v], 0) << "variable " << v;
+    ASSERT_EQ(s.pscore[1], -1);
+    ASSERT_EQ(s.pscore[2], -1);
+    flip_large(s, 3);
+    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(s.pscore[v], 0) << "variable " << v;
 }
 
 // With the weights left alone in between, a flip and its undo restore every
 // score and secondary score, on clauses of every count.
 TEST(FlipLarge, FlipAndUndoRestoreScores) {
     load_and_bind(uniform_formula(5, 25, 300, 11));
-    seed_random(search_random, 11);
-    init();
+    seed_random(s.random, 11);
+    init(s);
     std::mt19937 gen(11);
     for (int i = 0; i < 200; ++i) { // weights above 1 on many clauses
-        flip_large(static_cast<int32_t>(gen() % num_vars) + 1);
-        if (unsat_stack_fill_pointer > 0) update_clause_weights();
+        flip_large(s, static_cast<int32_t>(gen() % s.f->num_vars) + 1);
+        if (s.unsat_stack_fill_pointer > 0) s.update_clause_weights(s);
     }
-    ASSERT_GT(large_weight_clauses_count, 0);
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        const std::vector<int32_t> s(large_score, large_score + num_vars + 1), ps(pscore, pscore + num_vars + 1);
-        const std::vector<int32_t> counts(large_sat_count, large_sat_count + num_clauses);
-        flip_large(v);
-        ASSERT_EQ(check_search_state(), "") << "variable " << v;
-        flip_large(v);
-        ASSERT_EQ(std::vector<int32_t>(large_score, large_score + num_vars + 1), s) << "variable " << v;
-        ASSERT_EQ(std::vector<int32_t>(pscore, pscore + num_vars + 1), ps) << "variable " << v;
-        ASSERT_EQ(std::vector<int32_t>(large_sat_count, large_sat_count + num_clauses), counts) << "variable " << v;
-        ASSERT_EQ(check_search_state(), "") << "variable " << v;
+    ASSERT_GT(s.weights.large_weight_clauses_count, 0);
+    for (int32_t v = 1; v <= s.f->num_vars; ++v) {
+        const std::vector<int32_t> scores(s.large_score, s.large_score + s.f->num_vars + 1),
+            ps(s.pscore, s.pscore + s.f->num_vars + 1);
+        const std::vector<int32_t> counts(s.large_sat_count, s.large_sat_count + s.f->num_clauses);
+        flip_large(s, v);
+        ASSERT_EQ(check_search_state(s), "") << "variable " << v;
+        flip_large(s, v);
+        ASSERT_EQ(std::vector<int32_t>(s.large_score, s.large_score + s.f->num_vars + 1), scores) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(s.pscore, s.pscore + s.f->num_vars + 1), ps) << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(s.large_sat_count, s.large_sat_count + s.f->num_clauses), counts)
+            << "variable " << v;
+        ASSERT_EQ(check_search_state(s), "") << "variable " << v;
     }
 }
 
@@ -207,21 +211,21 @@ TEST(FlipLarge, ComplementaryPairEndsWhereItStarted) {
     for (int x : {0, 1}) {
         SCOPED_TRACE("x was " + std::to_string(x));
         load_and_bind("p cnf 4 1\n1 -1 2 3 0\n"); // four variables: the long-clause class
-        ASSERT_EQ(probtype, class_uniform_4_5);
+        ASSERT_EQ(s.f->probtype, class_uniform_4_5);
         init_with({x, 0, 0});
-        ASSERT_EQ(sat_count[0], 1);
-        const std::vector<int32_t> ps(pscore, pscore + 4);
-        const int32_t s2 = score[2], s3 = score[3];
-        flip_large(1);
-        EXPECT_EQ(cur_soln[1], 1 - x);
-        EXPECT_EQ(sat_count[0], 1);
-        EXPECT_EQ(sat_var[0], 1);
-        EXPECT_EQ(std::vector<int32_t>(pscore, pscore + 4), ps);
-        EXPECT_EQ(score[2], s2);
-        EXPECT_EQ(score[3], s3);
-        EXPECT_EQ(unsat_stack_fill_pointer, 0);
-        EXPECT_EQ(unsatvar_stack_fill_pointer, 0);
-        for (int32_t v = 1; v <= 3; ++v) EXPECT_EQ(unsat_app_count[v], 0);
+        ASSERT_EQ(s.sat_count[0], 1);
+        const std::vector<int32_t> ps(s.pscore, s.pscore + 4);
+        const int32_t s2 = s.score[2], s3 = s.score[3];
+        flip_large(s, 1);
+        EXPECT_EQ(s.cur_soln[1], 1 - x);
+        EXPECT_EQ(s.sat_count[0], 1);
+        EXPECT_EQ(s.sat_var[0], 1);
+        EXPECT_EQ(std::vector<int32_t>(s.pscore, s.pscore + 4), ps);
+        EXPECT_EQ(s.score[2], s2);
+        EXPECT_EQ(s.score[3], s3);
+        EXPECT_EQ(s.unsat_stack_fill_pointer, 0);
+        EXPECT_EQ(s.unsatvar_stack_fill_pointer, 0);
+        for (int32_t v = 1; v <= 3; ++v) EXPECT_EQ(s.unsat_app_count[v], 0);
     }
 }
 

@@ -22,16 +22,18 @@
 
 namespace {
 
-// Values the first n draws after seed_random(search_random, seed) give variables 1..n.
+solver& s = test_support::test_solver();
+
+// Values the first n draws after seed_random(s.random, seed) give variables 1..n.
 std::vector<int32_t> drawn_values(unsigned seed, int n, int skip = 0) {
-    seed_random(search_random, seed);
-    for (int i = 0; i < skip; ++i) next_random(search_random);
+    seed_random(s.random, seed);
+    for (int i = 0; i < skip; ++i) next_random(s.random);
     std::vector<int32_t> values(n + 1, 0);
-    for (int v = 1; v <= n; ++v) values[v] = next_random(search_random) % 2 == 1 ? 1 : 0;
+    for (int v = 1; v <= n; ++v) values[v] = next_random(s.random) % 2 == 1 ? 1 : 0;
     return values;
 }
 
-std::vector<int32_t> current_values() { return std::vector<int32_t>(cur_soln, cur_soln + num_vars + 1); }
+std::vector<int32_t> current_values() { return std::vector<int32_t>(s.cur_soln, s.cur_soln + s.f->num_vars + 1); }
 
 void load_ok(const std::string& text) {
     std::string message;
@@ -55,41 +57,41 @@ std::string random_formula(std::mt19937& rng, int vars, int clauses, int min_len
     return text;
 }
 
-bool is_true(const lit_entry& e) { return cur_soln[e.var_index] == e.polarity; }
+bool is_true(const lit_entry& e) { return s.cur_soln[e.var_index] == e.polarity; }
 
 // The orders init must leave, recomputed from the assignment alone.
 void expect_init_orders() {
-    const bool large = probtype == 1 || probtype == 2;
+    const bool large = s.f->probtype == 1 || s.f->probtype == 2;
     std::vector<int32_t> unsat, unsat_vars;
-    std::vector<bool> listed(num_vars + 1, false);
-    for (int32_t c = 0; c < num_clauses; ++c) {
+    std::vector<bool> listed(s.f->num_vars + 1, false);
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) {
         std::vector<int32_t> true_vars;
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k)
-            if (is_true(clause_lit[c][k])) true_vars.push_back(clause_lit[c][k].var_index);
+        for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
+            if (is_true(s.f->clause_lit[c][k])) true_vars.push_back(s.f->clause_lit[c][k].var_index);
         if (true_vars.empty()) {
             unsat.push_back(c);
-            for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-                int32_t x = clause_lit[c][k].var_index;
+            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
+                int32_t x = s.f->clause_lit[c][k].var_index;
                 if (!listed[x]) listed[x] = true, unsat_vars.push_back(x);
             }
         } else if (large && true_vars.size() == 2) {
-            EXPECT_EQ(sat_var[c], true_vars[0]) << "clause " << c;
-            EXPECT_EQ(sat_var2[c], true_vars[1]) << "clause " << c;
+            EXPECT_EQ(s.sat_var[c], true_vars[0]) << "clause " << c;
+            EXPECT_EQ(s.sat_var2[c], true_vars[1]) << "clause " << c;
         } else if (!large) {
-            EXPECT_EQ(sat_var[c], true_vars.back()) << "clause " << c; // the last true literal
+            EXPECT_EQ(s.sat_var[c], true_vars.back()) << "clause " << c; // the last true literal
         }
     }
-    EXPECT_EQ(std::vector<int32_t>(unsat_stack, unsat_stack + unsat_stack_fill_pointer), unsat);
-    EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer), unsat_vars);
+    EXPECT_EQ(std::vector<int32_t>(s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer), unsat);
+    EXPECT_EQ(std::vector<int32_t>(s.unsatvar_stack, s.unsatvar_stack + s.unsatvar_stack_fill_pointer), unsat_vars);
 
     std::vector<int32_t> positive;
-    for (int32_t v = 1; v <= num_vars; ++v)
-        if (score[v] > 0) positive.push_back(v);
-    EXPECT_EQ(std::vector<int32_t>(goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer), positive);
+    for (int32_t v = 1; v <= s.f->num_vars; ++v)
+        if (s.score[v] > 0) positive.push_back(v);
+    EXPECT_EQ(std::vector<int32_t>(s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer), positive);
 
-    for (int32_t v = 1; v <= num_vars; ++v) {
-        EXPECT_EQ(time_stamp[v], 0) << "variable " << v;
-        EXPECT_EQ(conf_change[v], 1) << "variable " << v;
+    for (int32_t v = 1; v <= s.f->num_vars; ++v) {
+        EXPECT_EQ(s.time_stamp[v], 0) << "variable " << v;
+        EXPECT_EQ(s.conf_change[v], 1) << "variable " << v;
     }
 }
 
@@ -108,18 +110,18 @@ TEST(Init, StateMatchesRecomputationOnRandomFormulasOfEveryClass) {
         for (int round = 0; round < 4; ++round) {
             const int vars = 20 + 15 * round;
             load_ok(random_formula(rng, vars, 4 * vars, k.min_len, k.max_len));
-            ASSERT_EQ(probtype, k.type) << k.name;
+            ASSERT_EQ(s.f->probtype, k.type) << k.name;
             for (unsigned seed : {1u, 99u, 123456789u}) {
                 SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(vars) + " variables, seed " +
                              std::to_string(seed));
-                seed_random(search_random, seed);
-                init();
-                const int32_t next_draw = next_random(search_random);
+                seed_random(s.random, seed);
+                init(s);
+                const int32_t next_draw = next_random(s.random);
                 EXPECT_EQ(current_values(), drawn_values(seed, vars));
-                seed_random(search_random, seed);
-                for (int i = 0; i < vars; ++i) next_random(search_random);
-                EXPECT_EQ(next_draw, next_random(search_random)) << "init drew other than one number per variable";
-                EXPECT_EQ(check_search_state(), "");
+                seed_random(s.random, seed);
+                for (int i = 0; i < vars; ++i) next_random(s.random);
+                EXPECT_EQ(next_draw, next_random(s.random)) << "init drew other than one number per variable";
+                EXPECT_EQ(check_search_state(s), "");
                 expect_init_orders();
             }
         }
@@ -132,53 +134,53 @@ TEST(Init, SecondTryStartsAfreshAndContinuesTheDraws) {
         SCOPED_TRACE(k.name);
         const int vars = 60;
         load_ok(random_formula(rng, vars, 4 * vars, k.min_len, k.max_len));
-        seed_random(search_random, 5);
-        init();
-        init();
+        seed_random(s.random, 5);
+        init(s);
+        init(s);
         EXPECT_EQ(current_values(), drawn_values(5, vars, vars)) << "the second try's draws follow the first's";
 
-        set_functions();
-        local_search(300);
+        set_functions(s);
+        local_search(s, 300);
         // Scribble over everything a try may leave behind.
-        for (int32_t c = 0; c < num_clauses; ++c) {
-            clause_weight[c] = 2 + c % 7;
-            sat_count[c] = 9;
-            index_in_unsat_stack[c] = 3;
+        for (int32_t c = 0; c < s.f->num_clauses; ++c) {
+            s.clause_weight[c] = 2 + c % 7;
+            s.sat_count[c] = 9;
+            s.index_in_unsat_stack[c] = 3;
         }
-        for (int32_t v = 0; v <= num_vars; ++v) {
-            time_stamp[v] = 1000 + v;
-            conf_change[v] = 0;
-            score[v] = pscore[v] = unsat_app_count[v] = 77;
-            already_in_goodvar_stack[v] = 1;
+        for (int32_t v = 0; v <= s.f->num_vars; ++v) {
+            s.time_stamp[v] = 1000 + v;
+            s.conf_change[v] = 0;
+            s.score[v] = s.pscore[v] = s.unsat_app_count[v] = 77;
+            s.already_in_goodvar_stack[v] = 1;
         }
-        ave_weight = 40;
-        delta_total_weight = 13;
-        large_weight_clauses_count = 3;
-        unsat_stack_fill_pointer = unsatvar_stack_fill_pointer = goodvar_stack_fill_pointer = 17;
+        s.weights.ave_weight = 40;
+        s.weights.delta_total_weight = 13;
+        s.weights.large_weight_clauses_count = 3;
+        s.unsat_stack_fill_pointer = s.unsatvar_stack_fill_pointer = s.goodvar_stack_fill_pointer = 17;
 
-        seed_random(search_random, 6);
-        init();
+        seed_random(s.random, 6);
+        init(s);
         EXPECT_EQ(current_values(), drawn_values(6, vars));
-        for (int32_t c = 0; c < num_clauses; ++c) ASSERT_EQ(clause_weight[c], 1) << "clause " << c;
-        EXPECT_EQ(ave_weight, 1);
-        EXPECT_EQ(delta_total_weight, 0);
-        EXPECT_EQ(large_weight_clauses_count, 0);
-        EXPECT_EQ(time_stamp[0], 0);
-        EXPECT_EQ(pscore[0], 0);
-        EXPECT_EQ(check_search_state(), "");
+        for (int32_t c = 0; c < s.f->num_clauses; ++c) ASSERT_EQ(s.clause_weight[c], 1) << "clause " << c;
+        EXPECT_EQ(s.weights.ave_weight, 1);
+        EXPECT_EQ(s.weights.delta_total_weight, 0);
+        EXPECT_EQ(s.weights.large_weight_clauses_count, 0);
+        EXPECT_EQ(s.time_stamp[0], 0);
+        EXPECT_EQ(s.pscore[0], 0);
+        EXPECT_EQ(check_search_state(s), "");
         expect_init_orders();
     }
 }
 
 TEST(Init, NoVariablesDrawsNothing) {
     load_ok("p cnf 0 0\n");
-    seed_random(search_random, 3);
-    init();
-    const int32_t next = next_random(search_random);
-    seed_random(search_random, 3);
-    EXPECT_EQ(next, next_random(search_random));
-    EXPECT_EQ(unsat_stack_fill_pointer, 0);
-    EXPECT_EQ(goodvar_stack_fill_pointer, 0);
+    seed_random(s.random, 3);
+    init(s);
+    const int32_t next = next_random(s.random);
+    seed_random(s.random, 3);
+    EXPECT_EQ(next, next_random(s.random));
+    EXPECT_EQ(s.unsat_stack_fill_pointer, 0);
+    EXPECT_EQ(s.goodvar_stack_fill_pointer, 0);
 }
 
 // Hand-made clauses whose literals are chosen true or false under the
@@ -194,101 +196,102 @@ protected:
 
     void load_and_init(const std::string& text, int type) {
         load_ok(text);
-        ASSERT_EQ(probtype, type);
+        ASSERT_EQ(s.f->probtype, type);
         // "Not written" sentinels; the 3-SAT strategy keeps no second satisfier.
-        for (int32_t c = 0; c < num_clauses; ++c) sat_var[c] = -5;
+        for (int32_t c = 0; c < s.f->num_clauses; ++c) s.sat_var[c] = -5;
         if (uses_long_clause_strategy(type))
-            for (int32_t c = 0; c < num_clauses; ++c) sat_var2[c] = -5;
+            for (int32_t c = 0; c < s.f->num_clauses; ++c) s.sat_var2[c] = -5;
         else
-            ASSERT_EQ(sat_var2, nullptr);
-        seed_random(search_random, seed);
-        init();
-        ASSERT_EQ(current_values(), std::vector<int32_t>(value.begin(), value.begin() + num_vars + 1));
+            ASSERT_EQ(s.sat_var2, nullptr);
+        seed_random(s.random, seed);
+        init(s);
+        ASSERT_EQ(current_values(), std::vector<int32_t>(value.begin(), value.begin() + s.f->num_vars + 1));
     }
 };
 
 TEST_F(InitCase, VariableWithBothSignsIsTheOnlySatisfier) {
     // Long-clause class: neither entry of x adds to its own secondary score.
     load_and_init("p cnf 4 1\n1 -1 " + f(2) + f(3) + "0\n", 1);
-    EXPECT_EQ(sat_count[0], 1);
-    EXPECT_EQ(sat_var[0], 1);
-    EXPECT_EQ(score[1], -1);
-    EXPECT_EQ(pscore[1], 0);
-    EXPECT_EQ(pscore[2], 1);
-    EXPECT_EQ(pscore[3], 1);
-    EXPECT_EQ(pscore[4], 0);
+    EXPECT_EQ(s.sat_count[0], 1);
+    EXPECT_EQ(s.sat_var[0], 1);
+    EXPECT_EQ(s.score[1], -1);
+    EXPECT_EQ(s.pscore[1], 0);
+    EXPECT_EQ(s.pscore[2], 1);
+    EXPECT_EQ(s.pscore[3], 1);
+    EXPECT_EQ(s.pscore[4], 0);
 
     load_and_init("p cnf 4 1\n-1 1 " + f(2) + "0\n", 0);
-    EXPECT_EQ(sat_count[0], 1);
-    EXPECT_EQ(sat_var[0], 1);
-    EXPECT_EQ(score[1], -1);
-    EXPECT_EQ(pscore[2], 0);
+    EXPECT_EQ(s.sat_count[0], 1);
+    EXPECT_EQ(s.sat_var[0], 1);
+    EXPECT_EQ(s.score[1], -1);
+    EXPECT_EQ(s.pscore[2], 0);
 }
 
 TEST_F(InitCase, SameTrueLiteralTwiceIsNeitherMakeNorBreak) {
     load_and_init("p cnf 3 2\n" + t(1) + t(1) + f(2) + "0\n" + f(2) + f(3) + t(1) + "0\n", 0);
-    EXPECT_EQ(sat_count[0], 2);
-    EXPECT_EQ(sat_count[1], 1);
-    EXPECT_EQ(score[1], -1); // breaks only the second clause
-    EXPECT_EQ(score[2], 0);
-    EXPECT_EQ(goodvar_stack_fill_pointer, 0);
+    EXPECT_EQ(s.sat_count[0], 2);
+    EXPECT_EQ(s.sat_count[1], 1);
+    EXPECT_EQ(s.score[1], -1); // breaks only the second clause
+    EXPECT_EQ(s.score[2], 0);
+    EXPECT_EQ(s.goodvar_stack_fill_pointer, 0);
 
     load_and_init("p cnf 4 1\n" + t(1) + f(2) + t(1) + f(3) + "0\n", 1);
-    EXPECT_EQ(sat_count[0], 2);
-    EXPECT_EQ(sat_var[0], 1);
-    EXPECT_EQ(sat_var2[0], 1);
-    EXPECT_EQ(pscore[1], -2);
-    EXPECT_EQ(score[1], 0);
+    EXPECT_EQ(s.sat_count[0], 2);
+    EXPECT_EQ(s.sat_var[0], 1);
+    EXPECT_EQ(s.sat_var2[0], 1);
+    EXPECT_EQ(s.pscore[1], -2);
+    EXPECT_EQ(s.score[1], 0);
 }
 
 TEST_F(InitCase, TwoTrueLiteralsAtFirstAndThirdPlace) {
     load_and_init("p cnf 4 1\n" + t(1) + f(2) + t(3) + f(4) + "0\n", 1);
-    EXPECT_EQ(sat_var[0], 1);
-    EXPECT_EQ(sat_var2[0], 3);
-    EXPECT_EQ(pscore[1], -1);
-    EXPECT_EQ(pscore[3], -1);
-    EXPECT_EQ(pscore[2], 0);
-    EXPECT_EQ(pscore[4], 0);
+    EXPECT_EQ(s.sat_var[0], 1);
+    EXPECT_EQ(s.sat_var2[0], 3);
+    EXPECT_EQ(s.pscore[1], -1);
+    EXPECT_EQ(s.pscore[3], -1);
+    EXPECT_EQ(s.pscore[2], 0);
+    EXPECT_EQ(s.pscore[4], 0);
 
     load_and_init("p cnf 3 1\n" + t(1) + f(2) + t(3) + "0\n", 0);
-    EXPECT_EQ(sat_var[0], 3);
-    EXPECT_EQ(sat_var2, nullptr);
-    EXPECT_EQ(pscore[1], 0);
-    EXPECT_EQ(pscore[3], 0);
+    EXPECT_EQ(s.sat_var[0], 3);
+    EXPECT_EQ(s.sat_var2, nullptr);
+    EXPECT_EQ(s.pscore[1], 0);
+    EXPECT_EQ(s.pscore[3], 0);
 }
 
 TEST_F(InitCase, EmptyClauseIsUnsatisfiedWithoutVariables) {
     load_and_init("p cnf 2 3\n" + t(1) + f(2) + "0\n0\n" + f(1) + "0\n", 3);
-    EXPECT_EQ(sat_count[1], 0);
-    EXPECT_EQ(std::vector<int32_t>(unsat_stack, unsat_stack + unsat_stack_fill_pointer), (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer),
+    EXPECT_EQ(s.sat_count[1], 0);
+    EXPECT_EQ(std::vector<int32_t>(s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer),
+              (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(std::vector<int32_t>(s.unsatvar_stack, s.unsatvar_stack + s.unsatvar_stack_fill_pointer),
               (std::vector<int32_t>{1}));
-    EXPECT_EQ(unsat_app_count[1], 1);
-    EXPECT_EQ(unsat_app_count[2], 0);
-    EXPECT_EQ(score[1], 0); // breaks clause 0, makes clause 2
-    EXPECT_EQ(score[2], 0);
+    EXPECT_EQ(s.unsat_app_count[1], 1);
+    EXPECT_EQ(s.unsat_app_count[2], 0);
+    EXPECT_EQ(s.score[1], 0); // breaks clause 0, makes clause 2
+    EXPECT_EQ(s.score[2], 0);
 }
 
 TEST_F(InitCase, VariableInNoClauseIsNeitherUnsatisfiedNorCandidate) {
     load_and_init("p cnf 3 2\n" + f(1) + f(2) + "0\n" + f(2) + f(1) + "0\n", 0);
-    EXPECT_EQ(score[1], 2);
-    EXPECT_EQ(score[2], 2);
-    EXPECT_EQ(score[3], 0);
-    EXPECT_EQ(unsat_app_count[3], 0);
-    EXPECT_EQ(already_in_goodvar_stack[3], 0);
-    EXPECT_EQ(conf_change[3], 1);
-    EXPECT_EQ(std::vector<int32_t>(unsatvar_stack, unsatvar_stack + unsatvar_stack_fill_pointer),
+    EXPECT_EQ(s.score[1], 2);
+    EXPECT_EQ(s.score[2], 2);
+    EXPECT_EQ(s.score[3], 0);
+    EXPECT_EQ(s.unsat_app_count[3], 0);
+    EXPECT_EQ(s.already_in_goodvar_stack[3], 0);
+    EXPECT_EQ(s.conf_change[3], 1);
+    EXPECT_EQ(std::vector<int32_t>(s.unsatvar_stack, s.unsatvar_stack + s.unsatvar_stack_fill_pointer),
               (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(std::vector<int32_t>(goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer),
+    EXPECT_EQ(std::vector<int32_t>(s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer),
               (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(InitCase, NoClauses) {
     load_and_init("p cnf 5 0\n", 3);
-    EXPECT_EQ(unsat_stack_fill_pointer, 0);
-    EXPECT_EQ(unsatvar_stack_fill_pointer, 0);
-    EXPECT_EQ(goodvar_stack_fill_pointer, 0);
-    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(score[v], 0);
+    EXPECT_EQ(s.unsat_stack_fill_pointer, 0);
+    EXPECT_EQ(s.unsatvar_stack_fill_pointer, 0);
+    EXPECT_EQ(s.goodvar_stack_fill_pointer, 0);
+    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(s.score[v], 0);
 }
 
 } // namespace
@@ -299,43 +302,43 @@ TEST_F(InitCase, NoClauses) {
 TEST(Init, PollsWhileALargeTryStarts) {
     for (int k : {3, 5}) {
         load_ok(test_support::uniform_formula(k, 70000, 140000, 7));
-        set_functions();
+        set_functions(s);
         static int calls;
         static int stop_at;
-        init_poll = [] { return ++calls == stop_at; };
+        s.init_poll = [](solver&) { return ++calls == stop_at; };
 
         calls = 0;
         stop_at = -1;
-        seed_random(search_random, 3);
-        init();
+        seed_random(s.random, 3);
+        init(s);
         const int every = calls;
-        EXPECT_FALSE(init_stopped);
+        EXPECT_FALSE(s.init_stopped);
         EXPECT_EQ(every, 70000 / 65536 + 140000 / 65536) << "k " << k;
-        EXPECT_EQ(check_search_state(), "");
-        const int32_t unsat = unsat_stack_fill_pointer;
-        init_poll = nullptr;
-        seed_random(search_random, 3);
-        init();
-        EXPECT_EQ(unsat_stack_fill_pointer, unsat) << "the poll changed the try";
+        EXPECT_EQ(check_search_state(s), "");
+        const int32_t unsat = s.unsat_stack_fill_pointer;
+        s.init_poll = nullptr;
+        seed_random(s.random, 3);
+        init(s);
+        EXPECT_EQ(s.unsat_stack_fill_pointer, unsat) << "the poll changed the try";
 
         for (int at = 1; at <= every; ++at) {
             calls = 0;
             stop_at = at;
-            init_poll = [] { return ++calls == stop_at; };
-            init();
-            EXPECT_TRUE(init_stopped) << "k " << k << ", stop at " << at;
+            s.init_poll = [](solver&) { return ++calls == stop_at; };
+            init(s);
+            EXPECT_TRUE(s.init_stopped) << "k " << k << ", stop at " << at;
             EXPECT_EQ(calls, at);
         }
-        init_poll = nullptr;
+        s.init_poll = nullptr;
 
         // The try loop's own poll: once before the try, then init's.
         calls = 0;
         stop_at = 2;
-        search_poll = [] { return ++calls == stop_at; };
-        run_tries(0, 1000, try_hooks{});
-        search_poll = nullptr;
-        EXPECT_TRUE(search_stopped);
-        EXPECT_EQ(tries_made, 0);
-        EXPECT_EQ(init_poll, nullptr);
+        s.search_poll = [](solver&) { return ++calls == stop_at; };
+        run_tries(s, 0, 1000, try_hooks{});
+        s.search_poll = nullptr;
+        EXPECT_TRUE(s.search_stopped);
+        EXPECT_EQ(s.tries_made, 0);
+        EXPECT_EQ(s.init_poll, nullptr);
     }
 }

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "search/neighbor_rows.hpp"
 #include "instance/formula.hpp"
 #include "search/accelerators.hpp"
 #include "search/loop.hpp"
+#include "search/neighbor_rows.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
 
 namespace {
+
+solver& s = test_support::test_solver();
 
 using test_support::dimacs;
 using test_support::load_and_bind;
@@ -29,19 +31,19 @@ struct snapshot {
 };
 
 snapshot take_snapshot() {
-    snapshot s;
-    s.goodvars.assign(goodvar_stack, goodvar_stack + goodvar_stack_fill_pointer);
-    for (int32_t v = 0; v <= num_vars; ++v) s.conf.push_back(conf_change[v]);
-    s.unsat_clauses.assign(unsat_stack, unsat_stack + unsat_stack_fill_pointer);
-    return s;
+    snapshot shot;
+    shot.goodvars.assign(s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer);
+    for (int32_t v = 0; v <= s.f->num_vars; ++v) shot.conf.push_back(s.conf_change[v]);
+    shot.unsat_clauses.assign(s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer);
+    return shot;
 }
 
 // Steps of the real search from one seed.
 std::vector<snapshot> run_steps(int steps, unsigned seed) {
     std::vector<snapshot> out;
-    seed_random(search_random, seed);
-    init();
-    step = 0;
+    seed_random(s.random, seed);
+    init(s);
+    s.step = 0;
     for (int i = 0; i < steps; ++i) {
         test_support::flip_and_stamp(test_support::next_pick());
         out.push_back(take_snapshot());
@@ -71,23 +73,23 @@ TEST(NeighborRows, RowsHoldExactlyTheNeighbourLists) {
     for (const formula_case& f : dense_formulas()) {
         SCOPED_TRACE(f.name);
         load_and_bind(f.text);
-        ASSERT_NE(neighbor_row_stride, 0u);
-        EXPECT_EQ(neighbor_row_stride % 16, 0u);
-        EXPECT_GT(neighbor_row_stride, static_cast<size_t>(num_vars));
-        for (int32_t v = 0; v <= num_vars; ++v) {
-            std::vector<bool> expected(neighbor_row_stride, false);
+        ASSERT_NE(s.neighbor_row_stride, 0u);
+        EXPECT_EQ(s.neighbor_row_stride % 16, 0u);
+        EXPECT_GT(s.neighbor_row_stride, static_cast<size_t>(s.f->num_vars));
+        for (int32_t v = 0; v <= s.f->num_vars; ++v) {
+            std::vector<bool> expected(s.neighbor_row_stride, false);
             if (v > 0)
-                for (const int32_t* x = var_neighbor[v]; *x != 0; ++x) expected[*x] = true;
-            const bool* row = neighbor_row(v);
-            EXPECT_EQ(std::vector<bool>(row, row + neighbor_row_stride), expected) << "variable " << v;
+                for (const int32_t* x = s.f->var_neighbor[v]; *x != 0; ++x) expected[*x] = true;
+            const bool* row = neighbor_row(s, v);
+            EXPECT_EQ(std::vector<bool>(row, row + s.neighbor_row_stride), expected) << "variable " << v;
         }
     }
 }
 
 TEST(NeighborRows, SparseFormulasKeepOnlyTheLists) {
     load_and_bind(uniform_formula(3, 2000, 8500, 7));
-    EXPECT_EQ(neighbor_row_stride, 0u);
-    EXPECT_EQ(neighbor_rows, nullptr);
+    EXPECT_EQ(s.neighbor_row_stride, 0u);
+    EXPECT_EQ(s.neighbor_rows, nullptr);
 }
 
 // The same steps with the rows and, after dropping them, with the lists.
@@ -96,10 +98,10 @@ TEST(NeighborRows, BothNeighbourPassesGiveTheSameSearch) {
         SCOPED_TRACE(f.name);
         for (unsigned seed : {1u, 2u}) {
             load_and_bind(f.text);
-            ASSERT_NE(neighbor_row_stride, 0u);
+            ASSERT_NE(s.neighbor_row_stride, 0u);
             const std::vector<snapshot> with_rows = run_steps(3000, seed);
-            free_neighbor_rows();
-            accelerators_chosen.neighbor_rows = accelerators_on.neighbor_rows = false;
+            free_neighbor_rows(s);
+            s.accelerators_chosen.neighbor_rows = s.accelerators_on.neighbor_rows = false;
             const std::vector<snapshot> with_lists = run_steps(3000, seed);
             ASSERT_EQ(with_rows.size(), with_lists.size());
             for (size_t i = 0; i < with_rows.size(); ++i)

@@ -21,25 +21,27 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 using test_support::dimacs;
 using test_support::init_with;
 using test_support::clause_list;
 
 int weighting_calls = 0;
-void counted_weighting() {
+void counted_weighting(solver& s) {
     ++weighting_calls;
-    update_clause_weights_3sat();
+    update_clause_weights_3sat(s);
 }
 
 std::vector<int32_t> weights() {
     std::vector<int32_t> out;
-    for (int32_t c = 0; c < num_clauses; ++c) out.push_back(clause_weight[c]);
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) out.push_back(s.clause_weight[c]);
     return out;
 }
 
 std::vector<int> draws(int n) {
     std::vector<int> out;
-    for (int i = 0; i < n; ++i) out.push_back(next_random(search_random));
+    for (int i = 0; i < n; ++i) out.push_back(next_random(s.random));
     return out;
 }
 
@@ -47,12 +49,12 @@ std::vector<int> draws(int n) {
 // variable; `drawn` gets the number of values it consumed (0 to 2, or -1
 // when the sequence afterwards matches none of these).
 int32_t pick_counting_draws(unsigned seed, int& drawn) {
-    seed_random(search_random, seed);
-    const int32_t v = pick_var_3SAT();
+    seed_random(s.random, seed);
+    const int32_t v = pick_var_3SAT(s);
     const std::vector<int> after = draws(4);
     drawn = -1;
     for (int skip = 0; skip <= 2 && drawn < 0; ++skip) {
-        seed_random(search_random, seed);
+        seed_random(s.random, seed);
         draws(skip);
         if (draws(4) == after) drawn = skip;
     }
@@ -67,8 +69,8 @@ void place(int32_t* stack, int32_t& fill, const std::vector<var_state>& entries)
     fill = 0;
     for (const var_state& e : entries) {
         stack[fill++] = e.var;
-        score[e.var] = e.score;
-        time_stamp[e.var] = e.stamp;
+        s.score[e.var] = e.score;
+        s.time_stamp[e.var] = e.stamp;
     }
 }
 
@@ -103,11 +105,11 @@ TEST(PickThreeSat, CandidateStageTies) {
         {"later strictly better entries", {{8, 1, 0}, {1, 2, 5}, {6, 2, 3}, {2, 2, 4}}, 6},
     };
     ASSERT_EQ(test_support::load(dimacs(8, eight_vars)), read_status::ok);
-    update_clause_weights = counted_weighting;
+    s.update_clause_weights = counted_weighting;
     for (const pick_case& c : cases) {
         SCOPED_TRACE(c.name);
         init_with({0, 0, 0, 0, 0, 0, 0, 0});
-        place(goodvar_stack, goodvar_stack_fill_pointer, c.stack);
+        place(s.goodvar_stack, s.goodvar_stack_fill_pointer, c.stack);
         expect_pick_without_weighting(c.expected);
     }
 }
@@ -129,14 +131,14 @@ TEST(PickThreeSat, AspirationStage) {
         {"greatest score among the qualifying", 4, {{1, 6, 0}, {2, 8, 5}, {3, 7, 0}}, 2},
     };
     ASSERT_EQ(test_support::load(dimacs(8, eight_vars)), read_status::ok);
-    update_clause_weights = counted_weighting;
+    s.update_clause_weights = counted_weighting;
     for (const pick_case& c : cases) {
         SCOPED_TRACE(c.name);
         init_with({0, 0, 0, 0, 0, 0, 0, 0});
-        goodvar_stack_fill_pointer = 0;
-        for (int32_t v = 1; v <= num_vars; ++v) conf_change[v] = 0;
-        place(unsatvar_stack, unsatvar_stack_fill_pointer, c.stack);
-        ave_weight = c.ave;
+        s.goodvar_stack_fill_pointer = 0;
+        for (int32_t v = 1; v <= s.f->num_vars; ++v) s.conf_change[v] = 0;
+        place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, c.stack);
+        s.weights.ave_weight = c.ave;
         expect_pick_without_weighting(c.expected);
     }
 }
@@ -161,48 +163,48 @@ TEST(PickThreeSat, RandomWalkStage) {
         {"a one-literal clause", {1, 0, 0, 0}, {0, 0, 0, 7}, 4},
     };
     ASSERT_EQ(test_support::load(dimacs(4, {{1, 2, 3}, {4}})), read_status::ok);
-    update_clause_weights = counted_weighting;
-    threshold = 300;
-    scale_ave = 210;
+    s.update_clause_weights = counted_weighting;
+    s.weights.threshold = 300;
+    s.weights.scale_ave = 210;
     for (const walk_case& c : cases) {
         SCOPED_TRACE(c.name);
         init_with(c.assignment);
-        ASSERT_EQ(unsat_stack_fill_pointer, 1);
-        ASSERT_GT(unsatvar_stack_fill_pointer, 0);
-        goodvar_stack_fill_pointer = 0;
-        for (int32_t v = 1; v <= num_vars; ++v) {
-            already_in_goodvar_stack[v] = 0;
-            time_stamp[v] = c.stamps[v - 1];
-            ASSERT_LE(score[v], ave_weight);
+        ASSERT_EQ(s.unsat_stack_fill_pointer, 1);
+        ASSERT_GT(s.unsatvar_stack_fill_pointer, 0);
+        s.goodvar_stack_fill_pointer = 0;
+        for (int32_t v = 1; v <= s.f->num_vars; ++v) {
+            s.already_in_goodvar_stack[v] = 0;
+            s.time_stamp[v] = c.stamps[v - 1];
+            ASSERT_LE(s.score[v], s.weights.ave_weight);
         }
-        const int32_t unsat_clause = unsat_stack[0];
+        const int32_t unsat_clause = s.unsat_stack[0];
         weighting_calls = 0;
         int drawn = 0;
         EXPECT_EQ(pick_counting_draws(11, drawn), c.expected);
         EXPECT_EQ(drawn, 1);
         EXPECT_EQ(weighting_calls, 1);
-        EXPECT_EQ(clause_weight[unsat_clause], 2);
-        EXPECT_EQ(clause_weight[1 - unsat_clause], 1);
+        EXPECT_EQ(s.clause_weight[unsat_clause], 2);
+        EXPECT_EQ(s.clause_weight[1 - unsat_clause], 1);
         // The step's pushes do not take part in this choice.
-        EXPECT_GT(goodvar_stack_fill_pointer, 0);
+        EXPECT_GT(s.goodvar_stack_fill_pointer, 0);
     }
 }
 
-// The drawn clause is at position next_random(search_random) % unsat_stack_fill_pointer.
+// The drawn clause is at position next_random(s.random) % unsat_stack_fill_pointer.
 TEST(PickThreeSat, RandomWalkDrawsThePosition) {
     // Five unit clauses, all unsatisfied: clause c, at position c, holds c + 1.
     ASSERT_EQ(test_support::load(dimacs(5, {{1}, {2}, {3}, {4}, {5}})), read_status::ok);
-    update_clause_weights = counted_weighting;
-    threshold = 300;
+    s.update_clause_weights = counted_weighting;
+    s.weights.threshold = 300;
     std::vector<int> seen(6, 0);
     for (unsigned seed = 1; seed <= 20; ++seed) {
         init_with({0, 0, 0, 0, 0});
-        goodvar_stack_fill_pointer = 0;
-        for (int32_t v = 1; v <= num_vars; ++v) already_in_goodvar_stack[v] = 0;
-        seed_random(search_random, seed);
-        const int32_t v = pick_var_3SAT();
-        seed_random(search_random, seed);
-        EXPECT_EQ(v, next_random(search_random) % 5 + 1) << "seed " << seed;
+        s.goodvar_stack_fill_pointer = 0;
+        for (int32_t v = 1; v <= s.f->num_vars; ++v) s.already_in_goodvar_stack[v] = 0;
+        seed_random(s.random, seed);
+        const int32_t v = pick_var_3SAT(s);
+        seed_random(s.random, seed);
+        EXPECT_EQ(v, next_random(s.random) % 5 + 1) << "seed " << seed;
         ++seen[v];
     }
     int distinct = 0;
@@ -236,18 +238,19 @@ int weighting_steps = 0, smoothings = 0;
 std::string first_fault;
 // Checks the state after every smoothing and every eighth weighting step:
 // a full check each time would cost more than the run.
-void checked_weighting() {
-    const bool smooths = delta_total_weight + unsat_stack_fill_pointer >= num_clauses && ave_weight + 1 > threshold;
-    update_clause_weights_3sat();
+void checked_weighting(solver& s) {
+    const bool smooths = s.weights.delta_total_weight + s.unsat_stack_fill_pointer >= s.f->num_clauses &&
+                         s.weights.ave_weight + 1 > s.weights.threshold;
+    update_clause_weights_3sat(s);
     smoothings += smooths;
     if (first_fault.empty() && (smooths || ++weighting_steps % 8 == 0))
-        first_fault = check_search_state({.candidates_positive = false});
+        first_fault = check_search_state(s, {.candidates_positive = false});
 }
 
 bool satisfies(const clause_list& clauses) {
     for (const auto& c : clauses) {
         bool sat = false;
-        for (int lit : c) sat |= cur_soln[std::abs(lit)] == (lit > 0 ? 1 : 0);
+        for (int lit : c) sat |= s.cur_soln[std::abs(lit)] == (lit > 0 ? 1 : 0);
         if (!sat) return false;
     }
     return true;
@@ -259,24 +262,24 @@ struct run_outcome {
 };
 
 run_outcome run_parity(const clause_list& clauses, int n, unsigned seed) {
-    seed_random(search_random, seed);
-    set_functions();
-    EXPECT_EQ(update_clause_weights, &update_clause_weights_3sat);
-    update_clause_weights = checked_weighting;
+    seed_random(s.random, seed);
+    set_functions(s);
+    EXPECT_EQ(s.update_clause_weights, &update_clause_weights_3sat);
+    s.update_clause_weights = checked_weighting;
     // The bound threshold (200 and more) is passed only by long runs; a low
     // one makes a short run smooth many times.
-    threshold = 12;
-    scale_ave = scale_ave_for(threshold);
+    s.weights.threshold = 12;
+    s.weights.scale_ave = scale_ave_for(s.weights.threshold);
     weighting_steps = smoothings = 0;
     first_fault.clear();
     run_outcome out;
-    out.tries = run_tries(3, 100000);
-    out.steps = step;
+    out.tries = run_tries(s, 3, 100000);
+    out.steps = s.step;
     out.smoothings = smoothings;
-    out.assignment.assign(cur_soln + 1, cur_soln + n + 1);
+    out.assignment.assign(s.cur_soln + 1, s.cur_soln + n + 1);
     EXPECT_EQ(first_fault, "");
-    EXPECT_EQ(check_search_state({.candidates_positive = true}), "");
-    if (unsat_stack_fill_pointer == 0) {
+    EXPECT_EQ(check_search_state(s, {.candidates_positive = true}), "");
+    if (s.unsat_stack_fill_pointer == 0) {
         EXPECT_TRUE(satisfies(clauses));
     }
     return out;
@@ -290,7 +293,7 @@ TEST(PickThreeSat, ParityChainTriesSmoothAndRepeat) {
     const int n = 200;
     const clause_list clauses = parity_chain(n, 7);
     ASSERT_EQ(test_support::load(dimacs(n, clauses)), read_status::ok);
-    ASSERT_EQ(probtype, 0);
+    ASSERT_EQ(s.f->probtype, 0);
     const run_outcome first = run_parity(clauses, n, 3);
     EXPECT_LE(first.tries, 3); // solved, and the assignment checked against the clauses
     EXPECT_GT(first.smoothings, 10);

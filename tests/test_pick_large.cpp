@@ -20,30 +20,32 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 int weighting_calls = 0;
-void counting_weighting() { ++weighting_calls; } // draws nothing
+void counting_weighting(solver&) { ++weighting_calls; } // draws nothing
 
 // Two clauses over eight variables; the tests then set the state that the
 // choice reads directly. init leaves ave_weight at 1.
 void setup() {
     ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
-    set_functions();
-    ASSERT_EQ(pick_var, &pick_var_large);
-    seed_random(search_random, 1);
-    init();
+    set_functions(s);
+    ASSERT_EQ(s.pick_var, &pick_var_large);
+    seed_random(s.random, 1);
+    init(s);
     weighting_calls = 0;
-    update_clause_weights = counting_weighting;
+    s.update_clause_weights = counting_weighting;
 }
 
 // Straight to stage 3 with a window of 10: no candidate, no variable for
 // the aspiration stage, clause (1 2 3 4) the only one to draw.
 void setup_walk() {
     setup();
-    delta_age = 10;
-    goodvar_stack_fill_pointer = 0;
-    unsatvar_stack_fill_pointer = 0;
-    unsat_stack_fill_pointer = 1;
-    unsat_stack[0] = 0;
+    s.delta_age = 10;
+    s.goodvar_stack_fill_pointer = 0;
+    s.unsatvar_stack_fill_pointer = 0;
+    s.unsat_stack_fill_pointer = 1;
+    s.unsat_stack[0] = 0;
 }
 
 struct entry {
@@ -55,31 +57,31 @@ void place(int32_t* stack, int32_t& fill, const std::vector<entry>& entries) {
     fill = 0;
     for (const entry& e : entries) {
         const int32_t v = fill + 1;
-        score[v] = e.score;
-        pscore[v] = e.pscore;
-        time_stamp[v] = e.stamp;
+        s.score[v] = e.score;
+        s.pscore[v] = e.pscore;
+        s.time_stamp[v] = e.stamp;
         stack[fill++] = v;
     }
 }
 
 // The choice, and whether it left the random sequence untouched.
 int32_t pick_without_draw(bool& drew) {
-    seed_random(search_random, 99);
-    const int reference = next_random(search_random);
-    seed_random(search_random, 99);
-    const int32_t v = pick_var_large();
-    drew = next_random(search_random) != reference;
+    seed_random(s.random, 99);
+    const int reference = next_random(s.random);
+    seed_random(s.random, 99);
+    const int32_t v = pick_var_large(s);
+    drew = next_random(s.random) != reference;
     return v;
 }
 
 // The tests put a stub into the weighting slot; later tests get the binding back.
 class PickLarge : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = update_clause_weights; }
-    void TearDown() override { update_clause_weights = saved_; }
+    void SetUp() override { saved_ = s.update_clause_weights; }
+    void TearDown() override { s.update_clause_weights = saved_; }
 
 private:
-    void (*saved_)() = nullptr;
+    void (*saved_)(solver&) = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -98,8 +100,8 @@ class PickLargeComparison : public PickLarge, public ::testing::WithParamInterfa
 TEST_P(PickLargeComparison, CandidateStage) {
     const comparison_case& t = GetParam();
     setup();
-    delta_age = t.delta;
-    place(goodvar_stack, goodvar_stack_fill_pointer, t.entries);
+    s.delta_age = t.delta;
+    place(s.goodvar_stack, s.goodvar_stack_fill_pointer, t.entries);
     bool drew = true;
     EXPECT_EQ(pick_without_draw(drew), t.expected + 1);
     EXPECT_FALSE(drew);
@@ -109,9 +111,9 @@ TEST_P(PickLargeComparison, CandidateStage) {
 TEST_P(PickLargeComparison, AspirationStage) {
     const comparison_case& t = GetParam();
     setup();
-    delta_age = t.delta;
-    goodvar_stack_fill_pointer = 0;
-    place(unsatvar_stack, unsatvar_stack_fill_pointer, t.entries);
+    s.delta_age = t.delta;
+    s.goodvar_stack_fill_pointer = 0;
+    place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, t.entries);
     bool drew = true;
     EXPECT_EQ(pick_without_draw(drew), t.expected + 1);
     EXPECT_FALSE(drew);
@@ -141,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PickLarge, AspirationNeedsScoreAboveAverageWeight) {
     setup();
-    delta_age = 10;
-    goodvar_stack_fill_pointer = 0;
+    s.delta_age = 10;
+    s.goodvar_stack_fill_pointer = 0;
     // Variable 1 has score 1 and the best pscore and age, yet does not qualify.
-    place(unsatvar_stack, unsatvar_stack_fill_pointer, {{1, 9, 0}, {2, 0, 50}, {1, 9, 0}});
+    place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, {{1, 9, 0}, {2, 0, 50}, {1, 9, 0}});
     bool drew = true;
     EXPECT_EQ(pick_without_draw(drew), 2);
     EXPECT_FALSE(drew);
@@ -153,17 +155,17 @@ TEST_F(PickLarge, AspirationNeedsScoreAboveAverageWeight) {
 
 TEST_F(PickLarge, NoVariableAboveAverageWeightGoesToTheWalk) {
     setup();
-    delta_age = 10;
-    goodvar_stack_fill_pointer = 0;
-    place(unsatvar_stack, unsatvar_stack_fill_pointer, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-3, 0, 0}});
-    unsat_stack_fill_pointer = 1;
-    unsat_stack[0] = 1; // (5 6 7 8), all alike: the first literal
+    s.delta_age = 10;
+    s.goodvar_stack_fill_pointer = 0;
+    place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-3, 0, 0}});
+    s.unsat_stack_fill_pointer = 1;
+    s.unsat_stack[0] = 1; // (5 6 7 8), all alike: the first literal
     for (int32_t v = 5; v <= 8; ++v) {
-        score[v] = 0;
-        pscore[v] = 0;
-        time_stamp[v] = 0;
+        s.score[v] = 0;
+        s.pscore[v] = 0;
+        s.time_stamp[v] = 0;
     }
-    EXPECT_EQ(pick_var_large(), 5);
+    EXPECT_EQ(pick_var_large(s), 5);
     EXPECT_EQ(weighting_calls, 1);
 }
 
@@ -179,14 +181,14 @@ TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
         SCOPED_TRACE("stamp of variable 2: " + std::to_string(t.stamp2));
         setup_walk();
         for (int32_t v = 1; v <= 4; ++v) {
-            score[v] = 0;
-            pscore[v] = 0;
-            time_stamp[v] = 100;
+            s.score[v] = 0;
+            s.pscore[v] = 0;
+            s.time_stamp[v] = 100;
         }
-        time_stamp[1] = 0;
-        score[2] = 9;
-        time_stamp[2] = t.stamp2;
-        EXPECT_EQ(pick_var_large(), t.expected);
+        s.time_stamp[1] = 0;
+        s.score[2] = 9;
+        s.time_stamp[2] = t.stamp2;
+        EXPECT_EQ(pick_var_large(s), t.expected);
         EXPECT_EQ(weighting_calls, 1);
     }
 }
@@ -194,14 +196,14 @@ TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
 TEST_F(PickLarge, WalkComparisonInsideTheWindowUsesPscoreOnEqualScores) {
     setup_walk();
     for (int32_t v = 1; v <= 4; ++v) {
-        score[v] = 4;
-        time_stamp[v] = 3;
+        s.score[v] = 4;
+        s.time_stamp[v] = 3;
     }
-    pscore[1] = 0;
-    pscore[2] = 0; // equal pscore: the first stays
-    pscore[3] = 2;
-    pscore[4] = 1;
-    EXPECT_EQ(pick_var_large(), 3);
+    s.pscore[1] = 0;
+    s.pscore[2] = 0; // equal pscore: the first stays
+    s.pscore[3] = 2;
+    s.pscore[4] = 1;
+    EXPECT_EQ(pick_var_large(s), 3);
 }
 
 // Stage 3 draws twice: the weighting step's value first, then the clause's.
@@ -212,31 +214,30 @@ TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
-        set_functions();
-        ASSERT_EQ(update_clause_weights, &update_clause_weights_large_sat);
+        set_functions(s);
+        ASSERT_EQ(s.update_clause_weights, &update_clause_weights_large_sat);
         do {
-            init(); // from wherever the sequence stands: wanted is all false
-        } while (unsat_stack_fill_pointer != 2);
-        ASSERT_EQ(unsat_stack[0], 0);
-        delta_age = 10;
-        goodvar_stack_fill_pointer = 0;
+            init(s); // from wherever the sequence stands: wanted is all false
+        } while (s.unsat_stack_fill_pointer != 2);
+        ASSERT_EQ(s.unsat_stack[0], 0);
+        s.delta_age = 10;
+        s.goodvar_stack_fill_pointer = 0;
         for (int32_t v = 1; v <= 8; ++v) {
-            already_in_goodvar_stack[v] = 0;
-            ASSERT_EQ(score[v], 1); // not above ave_weight: the aspiration stage fails
-            time_stamp[v] = 100;
+            s.already_in_goodvar_stack[v] = 0;
+            ASSERT_EQ(s.score[v], 1); // not above ave_weight: the aspiration stage fails
+            s.time_stamp[v] = 100;
         }
-        time_stamp[1] = 0;
-        time_stamp[6] = 0;
+        s.time_stamp[1] = 0;
+        s.time_stamp[6] = 0;
 
-        seed_random(search_random, seed);
-        const int first = next_random(search_random), second = next_random(search_random),
-                  third = next_random(search_random);
+        seed_random(s.random, seed);
+        const int first = next_random(s.random), second = next_random(s.random), third = next_random(s.random);
         told_apart += first % 2 != second % 2;
-        seed_random(search_random, seed);
-        EXPECT_EQ(pick_var_large(), second % 2 == 0 ? 1 : 6);
-        EXPECT_EQ(next_random(search_random), third);
-        EXPECT_EQ(clause_weight[0], 2); // the step raised: nothing was listed
-        EXPECT_EQ(clause_weight[1], 2);
+        seed_random(s.random, seed);
+        EXPECT_EQ(pick_var_large(s), second % 2 == 0 ? 1 : 6);
+        EXPECT_EQ(next_random(s.random), third);
+        EXPECT_EQ(s.clause_weight[0], 2); // the step raised: nothing was listed
+        EXPECT_EQ(s.clause_weight[1], 2);
     }
     EXPECT_GT(told_apart, 0);
 }

@@ -12,69 +12,47 @@
 #include <string>
 #include <vector>
 
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
+formula& f = test_support::test_formula();
+
 using clause_list = std::vector<std::vector<int>>;
 
-// The clauses as the store holds them, rebuilt as signed literals; also
+// The clauses as the formula holds them, rebuilt as signed literals; also
 // checks that every clause list ends with its closing entry.
 clause_list stored_clauses() {
     clause_list out;
-    for (int32_t c = 0; c < num_clauses; ++c) {
+    for (int32_t c = 0; c < f.num_clauses; ++c) {
         std::vector<int> lits;
-        for (int32_t k = 0; k < clause_lit_count[c]; ++k) {
-            const lit_entry& e = clause_lit[c][k];
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) {
+            const lit_entry& e = f.clause_lit[c][k];
             lits.push_back(e.polarity == 1 ? e.var_index : -e.var_index);
         }
-        EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0);
+        EXPECT_EQ(f.clause_lit[c][f.clause_lit_count[c]].var_index, 0);
         out.push_back(lits);
     }
     return out;
 }
 
-// A source that hands out at most `chunk` bytes per read, so that every
-// byte boundary of the text can fall between two reads; it fails with
+// Reads text handed out at most `chunk` bytes per read, so that every byte
+// boundary of the text can fall between two reads; the source fails with
 // "device gone" once `fail_at` bytes have been handed out.
-struct trickle {
-    std::string data;
-    size_t chunk = 1;
-    size_t fail_at = std::string::npos;
-    size_t pos = 0;
-};
-
-int64_t trickle_read(input_source* self, char* buf, int64_t n) {
-    auto* t = static_cast<trickle*>(self->state);
-    if (t->pos >= t->fail_at) {
-        self->error = "device gone";
-        return -1;
-    }
-    size_t k = std::min({static_cast<size_t>(n), t->chunk, t->data.size() - t->pos});
-    std::copy_n(t->data.data() + t->pos, k, buf);
-    t->pos += k;
-    return static_cast<int64_t>(k);
-}
-
 read_status load_trickled(const std::string& text, size_t chunk, std::string& message,
                           size_t fail_at = std::string::npos, const read_options& options = {},
                           std::string* warning = nullptr) {
-    free_memory();
-    trickle t{text, chunk, fail_at};
+    free_memory(f);
+    test_support::trickle t{text, chunk, fail_at};
     input_source src;
-    src.read = trickle_read;
-    src.state = &t;
-    return read_formula(src, "test.cnf", message, options, warning);
+    test_support::open_trickle(src, t);
+    return read_formula(f, src, "test.cnf", message, options, warning);
 }
 
-struct temp_cnf {
-    std::string path;
-    explicit temp_cnf(const std::string& text) : path(test_support::temp_file(text)) {}
-    ~temp_cnf() { std::remove(path.c_str()); }
-};
+using test_support::scratch_file;
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -96,8 +74,8 @@ struct accepted_case {
 std::vector<accepted_case> accepted_cases() {
     // A line longer than any fixed line buffer: if the reader split it, the
     // piece after the split would begin with p and pass for the problem line.
-    std::string line_1023 = "c" + std::string(1022, 'p');
-    std::string line_5000 = "x" + std::string(4999, 'p');
+    std::string line_1023 = std::string("c").append(1022, 'p');
+    std::string line_5000 = std::string("x").append(4999, 'p');
     std::string long_word = "p " + std::string(3000, 'w') + " 3 1";
     return {
         {"junk_before_problem_line",
@@ -185,12 +163,12 @@ TEST(Reader, AcceptsEveryRuleWholeAndByteByByte) {
             read_status status = chunk == 0 ? test_support::load(t.text, &message)
                                             : load_trickled(t.text, chunk, message);
             ASSERT_EQ(status, read_status::ok) << message;
-            EXPECT_EQ(num_vars, t.vars);
-            EXPECT_EQ(num_clauses, static_cast<int32_t>(t.clauses.size()));
+            EXPECT_EQ(f.num_vars, t.vars);
+            EXPECT_EQ(f.num_clauses, static_cast<int32_t>(t.clauses.size()));
             EXPECT_EQ(stored_clauses(), t.clauses);
-            EXPECT_EQ(min_clause_len, t.min_len);
-            EXPECT_EQ(max_clause_len, t.max_len);
-            EXPECT_EQ(probtype, t.type);
+            EXPECT_EQ(f.min_clause_len, t.min_len);
+            EXPECT_EQ(f.max_clause_len, t.max_len);
+            EXPECT_EQ(f.probtype, t.type);
         }
     }
 }
@@ -209,13 +187,13 @@ TEST(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
     std::istringstream last_line(*(percent - 1));
     for (int lit; last_line >> lit && lit != 0;) last.push_back(lit);
 
-    free_memory(); // build_instance expects a fresh store, as at program start
-    ASSERT_TRUE(build_instance(path.c_str()));
-    EXPECT_EQ(num_vars, 250);
-    EXPECT_EQ(num_clauses, 1065);
-    EXPECT_EQ(min_clause_len, 3);
-    EXPECT_EQ(max_clause_len, 3);
-    EXPECT_EQ(probtype, 0);
+    free_memory(f); // build_instance expects a fresh formula, as at program start
+    ASSERT_TRUE(build_instance(f, path.c_str()));
+    EXPECT_EQ(f.num_vars, 250);
+    EXPECT_EQ(f.num_clauses, 1065);
+    EXPECT_EQ(f.min_clause_len, 3);
+    EXPECT_EQ(f.max_clause_len, 3);
+    EXPECT_EQ(f.probtype, 0);
     EXPECT_EQ(stored_clauses().back(), last);
 }
 
@@ -292,13 +270,13 @@ TEST(Reader, ProblemLineEndsAtANulByte) {
     ASSERT_EQ(load_trickled(std::string("p cnf 2 1\0 9 9\n1 2 0\n", 21), 1, message, std::string::npos, {}, &warning),
               read_status::ok)
         << message;
-    EXPECT_EQ(num_vars, 2);
-    EXPECT_EQ(num_clauses, 1);
+    EXPECT_EQ(f.num_vars, 2);
+    EXPECT_EQ(f.num_clauses, 1);
     EXPECT_EQ(warning, "");
     ASSERT_EQ(load_trickled(std::string("p cnf 2\0 1\n", 11), 1, message, std::string::npos, {}, &warning),
               read_status::ok);
-    EXPECT_EQ(num_vars, 2);
-    EXPECT_EQ(num_clauses, 0);
+    EXPECT_EQ(f.num_vars, 2);
+    EXPECT_EQ(f.num_clauses, 0);
     EXPECT_EQ(warning, "brennik: warning: test.cnf:1: problem line is not 'p cnf VARIABLES CLAUSES'; read as 2 "
                        "variables and 0 clauses");
 }
@@ -332,8 +310,8 @@ TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
             EXPECT_NE(message.find("negative count in the problem line"), std::string::npos) << message;
             continue;
         }
-        EXPECT_EQ(num_vars, vars);
-        EXPECT_EQ(num_clauses, clauses);
+        EXPECT_EQ(f.num_vars, vars);
+        EXPECT_EQ(f.num_clauses, clauses);
         if (status == read_status::ok) {
             EXPECT_EQ(warning.empty(), well_formed) << warning;
         }
@@ -343,7 +321,7 @@ TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
 TEST(Reader, CapacityBoundsInProcess) {
     std::string message;
     EXPECT_EQ(test_support::load("p cnf 2000009 0\n", &message), read_status::ok) << message;
-    EXPECT_EQ(num_vars, 2000009);
+    EXPECT_EQ(f.num_vars, 2000009);
     EXPECT_EQ(test_support::load("p cnf 2000010 0\n", &message), read_status::over_capacity);
     EXPECT_EQ(message, capacity_message);
     EXPECT_EQ(test_support::load("p cnf 1 10000000\n", &message), read_status::over_capacity);
@@ -418,7 +396,7 @@ std::vector<error_case> error_cases() {
 TEST(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
     for (const error_case& t : error_cases()) {
         SCOPED_TRACE(t.name);
-        temp_cnf file(t.text);
+        scratch_file file(t.text);
         test_support::run_result r = test_support::run_brennik({file.path, "1"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", replace_all(t.line, "FILE", file.path)}));
@@ -437,8 +415,7 @@ TEST(ReaderErrors, SameMessageWhenReadByteByByte) {
 }
 
 TEST(ReaderErrors, UnopenablePath) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = tmp != nullptr ? tmp : "/tmp";
+    const std::string dir = test_support::temp_dir();
     for (const std::string& path : {dir + "/brennik-no-such-file.cnf", dir}) {
         SCOPED_TRACE(path);
         test_support::run_result r = test_support::run_brennik({path, "1"});
@@ -457,7 +434,7 @@ TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.text);
-        temp_cnf file(t.text);
+        scratch_file file(t.text);
         test_support::run_result r = test_support::run_brennik({file.path, "1"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", t.line, "s UNSATISFIABLE"}));
@@ -465,7 +442,7 @@ TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
 }
 
 TEST(ReaderErrors, LargestAcceptedVariableCountRuns) {
-    temp_cnf file("p cnf 2000009 1\n-2000009 0\n");
+    scratch_file file("p cnf 2000009 1\n-2000009 0\n");
     test_support::run_result r = test_support::run_brennik({file.path, "7"});
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), 2u + 200001u + 2u);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "instance/list_blocks.hpp"
 #include "instance/formula.hpp"
+#include "instance/list_blocks.hpp"
 #include "search/flip.hpp"
 #include "search/loop.hpp"
 #include "search/pick.hpp"
@@ -17,6 +17,8 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 // Sets the class and size as the reader would, clears what the selection
 // writes, and binds.
 class Selection : public testing::Test {
@@ -25,21 +27,21 @@ protected:
         // Variables that occur nowhere: nothing for the accelerators to lay
         // out, and the class set as the reader would from clause lengths.
         ASSERT_EQ(test_support::load("p cnf " + std::to_string(vars) + " 0\n"), read_status::ok);
-        probtype = type;
-        flip = nullptr;
-        pick_var = nullptr;
-        update_clause_weights = nullptr;
-        delta_age = 0;
-        threshold = 0;
-        scale_ave = 0;
-        smooth_probability = 0.0f;
-        large_clause_count_threshold = 0;
-        set_functions();
+        s.f->probtype = type;
+        s.flip = nullptr;
+        s.pick_var = nullptr;
+        s.update_clause_weights = nullptr;
+        s.delta_age = 0;
+        s.weights.threshold = 0;
+        s.weights.scale_ave = 0;
+        s.weights.smooth_probability = 0.0f;
+        s.weights.large_clause_count_threshold = 0;
+        set_functions(s);
     }
     void SetUp() override {
         ASSERT_EQ(test_support::load("p cnf 0 0\n"), read_status::ok);
-        saved_type = probtype;
-        saved_vars = num_vars;
+        saved_type = s.f->probtype;
+        saved_vars = s.f->num_vars;
     }
     void TearDown() override { select(saved_type, saved_vars); }
     int32_t saved_type = 0, saved_vars = 0;
@@ -59,14 +61,14 @@ TEST_F(Selection, ThresholdSchemeParameters) {
     for (const row& r : rows) {
         SCOPED_TRACE("class " + std::to_string(r.type) + ", " + std::to_string(r.vars) + " variables");
         select(r.type, r.vars);
-        EXPECT_EQ(threshold, r.threshold);
-        EXPECT_EQ(scale_ave, r.scale_ave);
-        EXPECT_EQ(update_clause_weights, &update_clause_weights_3sat);
-        EXPECT_EQ(flip, &flip_3SAT);
-        EXPECT_EQ(pick_var, &pick_var_3SAT);
-        EXPECT_EQ(delta_age, 0);
-        EXPECT_EQ(smooth_probability, 0.0f);
-        EXPECT_EQ(large_clause_count_threshold, 0);
+        EXPECT_EQ(s.weights.threshold, r.threshold);
+        EXPECT_EQ(s.weights.scale_ave, r.scale_ave);
+        EXPECT_EQ(s.update_clause_weights, &update_clause_weights_3sat);
+        EXPECT_EQ(s.flip, &flip_3SAT);
+        EXPECT_EQ(s.pick_var, &pick_var_3SAT);
+        EXPECT_EQ(s.delta_age, 0);
+        EXPECT_EQ(s.weights.smooth_probability, 0.0f);
+        EXPECT_EQ(s.weights.large_clause_count_threshold, 0);
     }
 }
 
@@ -83,14 +85,14 @@ TEST_F(Selection, ProbabilisticSchemeParameters) {
     for (const row& r : rows) {
         SCOPED_TRACE("class " + std::to_string(r.type) + ", " + std::to_string(r.vars) + " variables");
         select(r.type, r.vars);
-        EXPECT_EQ(smooth_probability, r.smooth); // single precision, compared exactly
-        EXPECT_EQ(large_clause_count_threshold, 10);
-        EXPECT_EQ(delta_age, r.delta_age);
-        EXPECT_EQ(update_clause_weights, &update_clause_weights_large_sat);
-        EXPECT_EQ(flip, &flip_large);
-        EXPECT_EQ(pick_var, &pick_var_large);
-        EXPECT_EQ(threshold, 0);
-        EXPECT_EQ(scale_ave, 0);
+        EXPECT_EQ(s.weights.smooth_probability, r.smooth); // single precision, compared exactly
+        EXPECT_EQ(s.weights.large_clause_count_threshold, 10);
+        EXPECT_EQ(s.delta_age, r.delta_age);
+        EXPECT_EQ(s.update_clause_weights, &update_clause_weights_large_sat);
+        EXPECT_EQ(s.flip, &flip_large);
+        EXPECT_EQ(s.pick_var, &pick_var_large);
+        EXPECT_EQ(s.weights.threshold, 0);
+        EXPECT_EQ(s.weights.scale_ave, 0);
     }
 }
 

@@ -10,30 +10,32 @@
 
 namespace {
 
+solver& s = test_support::test_solver();
+
 void load_ok(const std::string& text) {
     std::string message;
     ASSERT_EQ(test_support::load(text, &message), read_status::ok) << message;
 }
 
 void assign(const std::vector<int32_t>& values) { // values of variables 1, 2, ...
-    for (size_t i = 0; i < values.size(); ++i) cur_soln[i + 1] = values[i];
+    for (size_t i = 0; i < values.size(); ++i) s.cur_soln[i + 1] = values[i];
 }
 
 std::string printed_solution() {
     testing::internal::CaptureStdout();
-    print_solution();
+    print_solution(s);
     return testing::internal::GetCapturedStdout();
 }
 
 TEST(PrintSolution, TenLiteralsPerLineThenTheRestAndZero) {
     load_ok("p cnf 25 0\n");
-    for (int32_t v = 1; v <= 25; ++v) cur_soln[v] = v % 3 == 0 ? 0 : 1;
+    for (int32_t v = 1; v <= 25; ++v) s.cur_soln[v] = v % 3 == 0 ? 0 : 1;
     EXPECT_EQ(printed_solution(), "v 1 2 -3 4 5 -6 7 8 -9 10\n"
                                   "v 11 -12 13 14 -15 16 17 -18 19 20\n"
                                   "v -21 22 23 -24 25 0\n");
 
     load_ok("p cnf 20 0\n");
-    for (int32_t v = 1; v <= 20; ++v) cur_soln[v] = v % 2;
+    for (int32_t v = 1; v <= 20; ++v) s.cur_soln[v] = v % 2;
     EXPECT_EQ(printed_solution(), "v 1 -2 3 -4 5 -6 7 -8 9 -10\n"
                                   "v 11 -12 13 -14 15 -16 17 -18 19 -20\n"
                                   "v 0\n");
@@ -73,7 +75,7 @@ TEST(VerifySol, DiagnosticOfTheFirstUnsatisfiedClause) {
         load_ok(t.text);
         assign(t.values);
         testing::internal::CaptureStdout();
-        int32_t result = verify_sol();
+        int32_t result = verify_sol(s);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), t.printed);
         EXPECT_EQ(result, t.result);
     }

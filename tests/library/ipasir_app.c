@@ -3,7 +3,7 @@
  * DIMACS file by adding a clause against each one found, checks each model
  * against the clauses itself, and tries assumptions, the terminate callback
  * and the calls an incomplete solver answers trivially, a second solver
- * beside the first, and calls on NULL.
+ * beside the first, and every call on NULL.
  *
  *   ipasir_app FILE.cnf
  *
@@ -77,14 +77,17 @@ int main(int argc, char** argv) {
     init();
     void* solver = ipasir_init();
     if (solver == NULL) return failed("ipasir_init");
-    /* A second solver beside the first, with a formula of its own (as an
-     * application that opens a solver per thread does). */
-    void* second = ipasir_init();
-    if (second == NULL) return failed("a second solver while the first is live");
-    ipasir_add(second, -1);
-    ipasir_add(second, 0);
-    if (ipasir_solve(second) != 10 || ipasir_val(second, 1) != -1) return failed("the second solver's model");
-    /* Every call takes NULL without a crash or an effect on the others. */
+    /* A second solver while the first is live is one of its own (as an
+     * application that opens a solver per thread needs): its clauses,
+     * the empty one last, never reach the first. */
+    void* other = ipasir_init();
+    if (other == NULL || other == solver) return failed("a second solver while the first is live");
+    ipasir_add(other, 1);
+    ipasir_add(other, 0);
+    if (ipasir_solve(other) != 10 || ipasir_val(other, 1) != 1) return failed("the second solver's model");
+    ipasir_add(other, 0);
+    if (ipasir_solve(other) != 20) return failed("the second solver's empty clause");
+    /* Every call takes NULL without a crash or an effect on the solvers. */
     void* none = NULL;
     ipasir_add(none, 1);
     ipasir_add(none, 0);
@@ -95,8 +98,6 @@ int main(int argc, char** argv) {
         return failed("a call on the NULL solver");
     ipasir_release(none);
     for (size_t i = 0; i < clauses_len; ++i) ipasir_add(solver, clauses[i]);
-    if (ipasir_solve(second) != 10 || ipasir_val(second, 1) != -1) return failed("the second solver after the first's adds");
-    ipasir_release(second);
 
     /* Models, each forbidden in turn by a clause of the flipped values. */
     for (; step < 5; ++step) {
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
         clauses[clauses_len++] = 0;
         ipasir_add(solver, 0);
     }
+    if (ipasir_solve(other) != 20) return failed("the second solver after the first's solves");
+    ipasir_release(other);
 
     /* An assumption holds in the next model, then is gone. */
     ipasir_solve(solver);

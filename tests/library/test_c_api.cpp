@@ -464,6 +464,34 @@ TEST(Library, OverlongClauseIsTheReadersError) {
     }
 }
 
+// Solvers live side by side, each with its own formula and seed: with
+// their calls interleaved, each makes the program's run of its formula, and
+// deleting one leaves the other as it was.
+TEST(Library, SolversLiveSideBySide) {
+    const std::string first_path = std::string(BRENNIK_EXAMPLES_DIR) + "/3sat-v50.cnf";
+    const std::string second_path = std::string(BRENNIK_EXAMPLES_DIR) + "/5sat-v40.cnf";
+    const clause_list first_clauses = read_clauses(first_path), second_clauses = read_clauses(second_path);
+    solver_handle first, second;
+    ASSERT_NE(first.s, nullptr);
+    ASSERT_NE(second.s, nullptr);
+    ASSERT_NE(first.s, second.s);
+    ASSERT_EQ(brennik_read_file(first, first_path.c_str()), BRENNIK_OK);
+    add_clauses(second, second_clauses);
+    ASSERT_EQ(brennik_set_seed(second, 4), BRENNIK_OK);
+    ASSERT_EQ(brennik_set_seed(first, 3), BRENNIK_OK);
+    ASSERT_EQ(brennik_solve(first), BRENNIK_SATISFIABLE);
+    ASSERT_EQ(brennik_solve(second), BRENNIK_SATISFIABLE);
+    expect_same_run(first, run_program({first_path, "3"}), first_clauses);
+    expect_same_run(second, run_program({second_path, "4"}), second_clauses);
+
+    brennik_delete(first.s);
+    first.s = nullptr;
+    EXPECT_EQ(brennik_num_clauses(second), static_cast<int64_t>(second_clauses.size()));
+    expect_same_run(second, run_program({second_path, "4"}), second_clauses);
+    ASSERT_EQ(brennik_solve(second), BRENNIK_SATISFIABLE);
+    expect_same_run(second, run_program({second_path, "4"}), second_clauses);
+}
+
 // The caller's rand() sequence goes on as if no solve had drawn from it.
 TEST(Library, CallersRandomSequenceIsKept) {
     srand(42);

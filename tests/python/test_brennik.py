@@ -241,6 +241,13 @@ def test_other_errors(tmp_path):
         assert s.nof_clauses() == 1  # nothing of the refused clauses went in
         with pytest.raises(ValueError):
             s.solve(threads=0)
+        # A second solver beside it has clauses of its own.
+        with Solver(bootstrap_with=[[-1], [-2]]) as other:
+            assert other.solve() is True
+            assert other.get_model() == [-1, -2]
+            assert s.solve() is True
+            assert s.nof_clauses() == 1
+            assert other.nof_clauses() == 2
         assert s.solve() is True
         with pytest.raises(IsADirectoryError):
             s.read_file(str(tmp_path))

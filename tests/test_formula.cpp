@@ -1,5 +1,6 @@
-// The instance store: clause and variable lists with their closing entries,
-// the counts, and the neighbour lists, by hand and against brute force.
+// The formula in memory: clause and variable lists with their closing
+// entries, the counts, and the neighbour lists, by hand and against brute
+// force.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "instance/reader.hpp"
 #include "instance/arrays.hpp"
-#include "instance/occurrences.hpp"
 #include "instance/formula.hpp"
+#include "instance/occurrences.hpp"
+#include "instance/reader.hpp"
 #include "tests/support.hpp"
 
 namespace {
+
+formula& f = test_support::test_formula();
 
 struct entry {
     int32_t clause, var, polarity;
@@ -32,9 +35,9 @@ std::ostream& operator<<(std::ostream& os, const entry& e) {
 // same entries, checked by count and by its closing entry.
 std::vector<entry> var_entries(int32_t v) {
     std::vector<std::pair<uint32_t, entry>> coded;
-    for (const uint32_t* o = occ_begin[v]; o != occ_end[v]; ++o) {
-        const int32_t polarity = o < occ_split[v];
-        if (o != occ_begin[v] && o != occ_split[v]) {
+    for (const uint32_t* o = f.occ_begin[v]; o != f.occ_end[v]; ++o) {
+        const int32_t polarity = o < f.occ_split[v];
+        if (o != f.occ_begin[v] && o != f.occ_split[v]) {
             EXPECT_LT(o[-1], *o) << "variable " << v;
         }
         coded.push_back({*o, {static_cast<int32_t>(*o >> occ_clause_shift), v, polarity}});
@@ -42,37 +45,37 @@ std::vector<entry> var_entries(int32_t v) {
     std::stable_sort(coded.begin(), coded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<entry> out;
     for (const auto& [code, e] : coded) out.push_back(e);
-    EXPECT_EQ(static_cast<int32_t>(out.size()), var_lit_count[v]) << "variable " << v;
-    if (var_has_repeat[v] == 0) {
-        EXPECT_EQ(var_lit[v][0].clause_index, -1) << "variable " << v;
+    EXPECT_EQ(static_cast<int32_t>(out.size()), f.var_lit_count[v]) << "variable " << v;
+    if (f.var_has_repeat[v] == 0) {
+        EXPECT_EQ(f.var_lit[v][0].clause_index, -1) << "variable " << v;
         return out;
     }
     std::vector<entry> listed;
-    for (int32_t i = 0; i < var_lit_count[v]; ++i)
-        listed.push_back({var_lit[v][i].clause_index, v, static_cast<int32_t>(var_lit[v][i].polarity)});
-    EXPECT_EQ(var_lit[v][var_lit_count[v]].clause_index, -1) << "variable " << v;
+    for (int32_t i = 0; i < f.var_lit_count[v]; ++i)
+        listed.push_back({f.var_lit[v][i].clause_index, v, static_cast<int32_t>(f.var_lit[v][i].polarity)});
+    EXPECT_EQ(f.var_lit[v][f.var_lit_count[v]].clause_index, -1) << "variable " << v;
     return listed;
 }
 
 // The list of a repeating variable walked by end mark, as its flips do.
 std::vector<entry> var_entries_to_end_mark(int32_t v) {
     std::vector<entry> out;
-    for (const occ_entry* e = var_lit[v]; e->clause_index >= 0; ++e)
+    for (const occ_entry* e = f.var_lit[v]; e->clause_index >= 0; ++e)
         out.push_back({e->clause_index, v, static_cast<int32_t>(e->polarity)});
     return out;
 }
 
 std::vector<entry> clause_entries(int32_t c) {
     std::vector<entry> out;
-    for (int32_t k = 0; k < clause_lit_count[c]; ++k)
-        out.push_back({c, clause_lit[c][k].var_index, static_cast<int32_t>(clause_lit[c][k].polarity)});
-    EXPECT_EQ(clause_lit[c][clause_lit_count[c]].var_index, 0) << "clause " << c;
+    for (int32_t k = 0; k < f.clause_lit_count[c]; ++k)
+        out.push_back({c, f.clause_lit[c][k].var_index, static_cast<int32_t>(f.clause_lit[c][k].polarity)});
+    EXPECT_EQ(f.clause_lit[c][f.clause_lit_count[c]].var_index, 0) << "clause " << c;
     return out;
 }
 
 std::vector<entry> clause_entries_to_end_mark(int32_t c) {
     std::vector<entry> out;
-    for (const lit_entry* e = clause_lit[c]; e->var_index != 0; ++e)
+    for (const lit_entry* e = f.clause_lit[c]; e->var_index != 0; ++e)
         out.push_back({c, e->var_index, static_cast<int32_t>(e->polarity)});
     return out;
 }
@@ -80,8 +83,8 @@ std::vector<entry> clause_entries_to_end_mark(int32_t c) {
 // The list up to its 0, checked against the count.
 std::vector<int32_t> neighbors(int32_t v) {
     std::vector<int32_t> out;
-    for (const int32_t* w = var_neighbor[v]; *w != 0; ++w) out.push_back(*w);
-    EXPECT_EQ(var_neighbor_count[v], static_cast<int32_t>(out.size())) << "variable " << v;
+    for (const int32_t* w = f.var_neighbor[v]; *w != 0; ++w) out.push_back(*w);
+    EXPECT_EQ(f.var_neighbor_count[v], static_cast<int32_t>(out.size())) << "variable " << v;
     return out;
 }
 
@@ -90,31 +93,31 @@ void load_ok(const std::string& text) {
     ASSERT_EQ(test_support::load(text, &message), read_status::ok) << message;
 }
 
-TEST(Store, RepeatedAndComplementaryLiteralsAreCopiedInOrder) {
+TEST(Formula, RepeatedAndComplementaryLiteralsAreCopiedInOrder) {
     load_ok("p cnf 2 2\n1 -1 1 0\n2 -1 0\n");
     const std::vector<entry> first = {{0, 1, 1}, {0, 1, 0}, {0, 1, 1}};
     EXPECT_EQ(clause_entries(0), first);
-    EXPECT_EQ(var_lit_count[1], 4);
+    EXPECT_EQ(f.var_lit_count[1], 4);
     EXPECT_EQ(var_entries(1), (std::vector<entry>{{0, 1, 1}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}}));
     EXPECT_EQ(var_entries(2), (std::vector<entry>{{1, 2, 1}}));
     EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2}));
     EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1}));
 }
 
-TEST(Store, EmptyClauseAndUnusedVariableHaveOnlyClosingEntries) {
+TEST(Formula, EmptyClauseAndUnusedVariableHaveOnlyClosingEntries) {
     load_ok("p cnf 3 3\n1 2 0\n0\n-2 0\n");
-    EXPECT_EQ(clause_lit_count[1], 0);
+    EXPECT_EQ(f.clause_lit_count[1], 0);
     EXPECT_TRUE(clause_entries(1).empty());
     EXPECT_TRUE(clause_entries_to_end_mark(1).empty());
-    EXPECT_EQ(var_lit_count[3], 0);
+    EXPECT_EQ(f.var_lit_count[3], 0);
     EXPECT_TRUE(var_entries(3).empty());
     EXPECT_TRUE(var_entries_to_end_mark(3).empty());
     EXPECT_TRUE(neighbors(3).empty());
-    EXPECT_EQ(var_neighbor[3][0], 0);
+    EXPECT_EQ(f.var_neighbor[3][0], 0);
     EXPECT_EQ(var_entries(2), (std::vector<entry>{{0, 2, 1}, {2, 2, 0}}));
 }
 
-TEST(Store, NeighbourListsOfSmallFormulas) {
+TEST(Formula, NeighbourListsOfSmallFormulas) {
     struct {
         std::string text;
         std::vector<std::vector<int32_t>> lists; // of variables 1, 2, ...
@@ -129,15 +132,15 @@ TEST(Store, NeighbourListsOfSmallFormulas) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.text);
         load_ok(t.text);
-        ASSERT_EQ(num_vars, static_cast<int32_t>(t.lists.size()));
-        for (int32_t v = 1; v <= num_vars; ++v) EXPECT_EQ(neighbors(v), t.lists[v - 1]) << "variable " << v;
+        ASSERT_EQ(f.num_vars, static_cast<int32_t>(t.lists.size()));
+        for (int32_t v = 1; v <= f.num_vars; ++v) EXPECT_EQ(neighbors(v), t.lists[v - 1]) << "variable " << v;
     }
 }
 
 // Clauses that repeat one variable 300,000 times: the neighbours come from
 // one walk per clause, not one walk per entry (which would take hours), with
 // one clause length (both long) and with mixed lengths.
-TEST(Store, ClauseRepeatingOneVariableIsWalkedOnce) {
+TEST(Formula, ClauseRepeatingOneVariableIsWalkedOnce) {
     std::string ones, minus_ones;
     for (int i = 0; i < 300000; ++i) ones += "1 ", minus_ones += "-1 ";
     const std::string uniform = "p cnf 3 2\n" + ones + "2 0\n" + minus_ones + "3 0\n";
@@ -146,7 +149,7 @@ TEST(Store, ClauseRepeatingOneVariableIsWalkedOnce) {
     EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1}));
     EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1}));
-    EXPECT_EQ(var_lit_count[1], 600000);
+    EXPECT_EQ(f.var_lit_count[1], 600000);
     load_ok(mixed);
     EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1, 3}));
@@ -156,25 +159,25 @@ TEST(Store, ClauseRepeatingOneVariableIsWalkedOnce) {
 // Repeats in clauses longer than the pairwise check, one beyond 64
 // literals (where an occurrence's position is no longer exact): found,
 // and listed in literal order.
-TEST(Store, RepeatsInLongClausesAreFoundAndListedInOrder) {
+TEST(Formula, RepeatsInLongClausesAreFoundAndListedInOrder) {
     std::string text = "p cnf 80 3\n";
     for (int v = 1; v <= 19; ++v) text += std::to_string(v) + " ";
     text += "-5 0\n5 20 0\n";
     for (int v = 1; v <= 70; ++v) text += std::to_string(v == 67 ? -3 : v) + " ";
     text += "0\n";
     load_ok(text);
-    for (int32_t v = 1; v <= num_vars; ++v) EXPECT_EQ(var_has_repeat[v] != 0, v == 3 || v == 5) << "variable " << v;
+    for (int32_t v = 1; v <= f.num_vars; ++v) EXPECT_EQ(f.var_has_repeat[v] != 0, v == 3 || v == 5) << "variable " << v;
     EXPECT_EQ(var_entries(5), (std::vector<entry>{{0, 5, 1}, {0, 5, 0}, {1, 5, 1}, {2, 5, 1}}));
     EXPECT_EQ(var_entries_to_end_mark(3), (std::vector<entry>{{0, 3, 1}, {2, 3, 1}, {2, 3, 0}}));
 }
 
-TEST(Store, CountsSurviveFreeMemoryAndTheArraysGo) {
+TEST(Formula, CountsSurviveFreeMemoryAndTheArraysGo) {
     load_ok("p cnf 4 2\n1 2 0\n3 -1 0\n");
-    free_memory();
-    EXPECT_EQ(num_vars, 4);
-    EXPECT_EQ(num_clauses, 2);
-    EXPECT_EQ(occ_begin, nullptr);
-    EXPECT_TRUE(clause_lit.empty());
+    free_memory(f);
+    EXPECT_EQ(f.num_vars, 4);
+    EXPECT_EQ(f.num_clauses, 2);
+    EXPECT_EQ(f.occ_begin, nullptr);
+    EXPECT_TRUE(f.clause_lit.empty());
 }
 
 // Random formulas with repeats, both signs and empty clauses, loaded one
@@ -182,7 +185,7 @@ TEST(Store, CountsSurviveFreeMemoryAndTheArraysGo) {
 // formula may leak into the lists of a later one. The last rounds hold
 // clauses of one length, sparse (80 variables) and dense (15), whose
 // neighbour lists are built each their own way.
-TEST(Store, RandomFormulasMatchBruteForce) {
+TEST(Formula, RandomFormulasMatchBruteForce) {
     std::mt19937 rng(20261222);
     for (int round = 0; round < 16; ++round) {
         const bool uniform = round >= 12;
@@ -200,8 +203,8 @@ TEST(Store, RandomFormulasMatchBruteForce) {
         }
         SCOPED_TRACE("round " + std::to_string(round));
         load_ok(text);
-        ASSERT_EQ(num_vars, vars);
-        ASSERT_EQ(num_clauses, clauses);
+        ASSERT_EQ(f.num_vars, vars);
+        ASSERT_EQ(f.num_clauses, clauses);
 
         std::vector<std::vector<entry>> expected_var(vars + 1);
         std::vector<std::set<int32_t>> expected_neighbors(vars + 1);
@@ -217,7 +220,7 @@ TEST(Store, RandomFormulasMatchBruteForce) {
             }
             ASSERT_EQ(clause_entries(c), expected) << "clause " << c;
             ASSERT_EQ(clause_entries_to_end_mark(c), expected) << "clause " << c;
-            clause_total += clause_lit_count[c];
+            clause_total += f.clause_lit_count[c];
         }
         for (int32_t v = 1; v <= vars; ++v) {
             ASSERT_EQ(var_entries(v), expected_var[v]) << "variable " << v;
@@ -225,11 +228,11 @@ TEST(Store, RandomFormulasMatchBruteForce) {
             const bool repeats = std::adjacent_find(e.begin(), e.end(), [](const entry& a, const entry& b) {
                                      return a.clause == b.clause;
                                  }) != e.end();
-            ASSERT_EQ(var_has_repeat[v] != 0, repeats) << "variable " << v;
+            ASSERT_EQ(f.var_has_repeat[v] != 0, repeats) << "variable " << v;
             if (repeats) {
                 ASSERT_EQ(var_entries_to_end_mark(v), expected_var[v]) << "variable " << v;
             }
-            var_total += var_lit_count[v];
+            var_total += f.var_lit_count[v];
             const std::vector<int32_t> list = neighbors(v);
             ASSERT_EQ(list, std::vector<int32_t>(expected_neighbors[v].begin(), expected_neighbors[v].end()))
                 << "variable " << v;
@@ -246,7 +249,7 @@ TEST(Store, RandomFormulasMatchBruteForce) {
 
 // The check before a block that will be filled whole: a page fits, an
 // exabyte does not.
-TEST(Store, FillingBlocksAreCheckedAgainstAvailableMemory) {
+TEST(Formula, FillingBlocksAreCheckedAgainstAvailableMemory) {
     EXPECT_TRUE(fits_in_memory(4096));
     EXPECT_FALSE(fits_in_memory(uint64_t{1} << 60));
 }
