@@ -248,7 +248,7 @@ const char* foreign_format(const unsigned char* h, int64_t n) {
 
 int64_t read_first(input_source* self, char* buf, int64_t n) {
     auto* d = static_cast<decoder*>(self->state);
-    if (d->in == nullptr) return fail(self, d, out_of_memory_reason);
+    if (d->in == nullptr) return fail_memory(self, d);
     if (!fill(d, head_size)) return fail_raw(self, d);
     if (const char* other = foreign_format(d->in + d->pos, d->len - d->pos))
         return fail(self, d, std::string(other) + " data, which brennik does not decode; decompress it first");
