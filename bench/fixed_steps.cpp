@@ -32,7 +32,7 @@
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 int64_t restarts = 0;
 

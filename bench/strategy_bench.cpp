@@ -20,7 +20,7 @@
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 int32_t max_tries = 10000000;
 int32_t max_flips = 2000000000;

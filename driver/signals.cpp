@@ -134,11 +134,6 @@ void hold_termination_signals() {
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-void release_termination_signals() {
-    sigset_t set = termination_set();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
 void install_termination_handlers() {
     struct sigaction act {};
     act.sa_handler = on_termination_signal;

@@ -37,7 +37,6 @@ void install_termination_handlers();
 // once (a reader that stalls must not keep it alive), and since every line
 // goes out whole, a cut model never ends with its closing "v ... 0" line.
 void hold_termination_signals();
-void release_termination_signals();
 
 // The handler's report: the c line and "s UNKNOWN", each ended by a line
 // break, in buf (no allocation). Returns the length; 0 in phase_reporting,

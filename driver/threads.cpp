@@ -13,7 +13,7 @@
 #include "search/race.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "search/solver.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 #ifndef BRENNIK_VERSION
 #define BRENNIK_VERSION "unknown"

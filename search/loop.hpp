@@ -9,7 +9,7 @@
 
 // Sizes the search state to the formula, binds flip, pick_var and
 // delta_age, then chooses the accelerators. Part of set_functions()
-// (weighting/select.hpp), after the weighting scheme. Throws std::bad_alloc
+// (weighting/binding.hpp), after the weighting scheme. Throws std::bad_alloc
 // when the state cannot be had.
 void bind_search_strategy(solver& s);
 

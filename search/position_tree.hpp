@@ -39,7 +39,6 @@ public:
 
 private:
     static constexpr int32_t none = -1; // a leaf past the fill pointer, or a node over only such leaves
-    int32_t winner(int32_t a, int32_t b) const;
 
     const int32_t* members_ = nullptr;
     const int32_t* fill_;

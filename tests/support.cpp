@@ -22,7 +22,7 @@
 #include "search/solver.hpp"
 #include "search/state.hpp"
 #include "weighting/probabilistic.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 namespace test_support {
 

@@ -17,7 +17,7 @@
 #include "search/tries.hpp"
 #include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 #include "weighting/threshold.hpp"
 
 namespace {

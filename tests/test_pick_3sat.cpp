@@ -16,7 +16,7 @@
 #include "search/state.hpp"
 #include "search/tries.hpp"
 #include "tests/support.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 #include "weighting/threshold.hpp"
 
 namespace {

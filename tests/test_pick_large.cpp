@@ -16,7 +16,7 @@
 #include "search/state.hpp"
 #include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "search/pick.hpp"
 #include "tests/support.hpp"
 #include "weighting/probabilistic.hpp"
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 #include "weighting/threshold.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "weighting/select.hpp"
+#include "weighting/binding.hpp"
 
 #include "instance/formula.hpp"
 #include "search/loop.hpp"

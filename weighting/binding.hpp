@@ -1,6 +1,7 @@
-// Choice of the clause-weighting scheme and its parameters from the
-// instance class, and with it the binding of the whole run: the weighting
-// schemes plug into the search's slot, so their choice sits above it.
+// The binding of a run: set_functions() chooses the clause-weighting scheme
+// and its parameters from the instance class, then the search's strategies
+// and accelerators. The weighting schemes plug into the search's slot, so
+// their choice sits above it.
 #pragma once
 
 #include <cstdint>
