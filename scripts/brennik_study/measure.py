@@ -322,7 +322,9 @@ def measure(kind, command, formula, seed, limit, memory, method=None, threads=No
                  stopped=stopped, memout=memout, peak_kib=peak, memory_mib=memory)
     if isinstance(got, str):
         return got
-    winner = output.seed if threads and got[0] == "SAT" and output.seed else ""
+    if threads and got[0] == "SAT" and not output.seed:
+        return "a run in threads found a model but named no winning seed"
+    winner = output.seed if threads and got[0] == "SAT" else ""
     return list(got) + ["%.6f" % cpu, "%.6f" % wall, str(peak),
                         "wait4" if cg is None else "cgroup", winner]
 

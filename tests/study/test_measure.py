@@ -204,3 +204,10 @@ def test_a_script_spinning_in_its_child_is_stopped_at_the_limit(formula):
     got = measure.measure("command", "sh -c 'while :; do :; done'; : {formula}", formula, "1", 0.5, 0,
                           method="wait4")
     assert got[0] == "TIMEOUT" and 1.5 <= float(got[3]) < 2.4, got
+
+
+def test_a_run_in_threads_that_names_no_winner_is_an_error(formula):
+    # A model from a race whose winning seed is unknown could not be repeated.
+    got = measure.measure("command", "echo 's SATISFIABLE'; echo 'v 1 0'; : {formula}", formula, "1", 5, 0,
+                          threads=2)
+    assert got == "a run in threads found a model but named no winning seed"
