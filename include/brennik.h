@@ -6,11 +6,11 @@
  * Each solve is a fresh run of the program on the formula as it stands:
  * with the same clauses and seed it makes exactly the flips of
  * "brennik FILE SEED" and finds the same model after the same steps. The
- * first solve builds the formula's store, as the program's reader would
+ * first solve builds the formula in memory, as the program's reader would
  * from the same clauses in a file; later solves of an unchanged formula
  * use it again and build nothing. Clauses added or a file read between
  * solves have the next solve build it again; assumptions are built into a
- * store for their solve alone. The store is held until brennik_delete.
+ * formula for their solve alone. The formula is held until brennik_delete.
  *
  * Every solver holds its formula and its search alone: any number of them
  * can live in a process, and solvers in different threads solve at once,
@@ -126,7 +126,7 @@ BRENNIK_API int brennik_assume(brennik_solver* solver, int32_t literal);
  * 2147483647, seconds positive, or 0 or infinity for none (USAGE when
  * negative or NaN). The time
  * limit counts the CPU time of the thread that calls brennik_solve, from
- * the start of the call (the building of the formula's store included);
+ * the start of the call (the building of the formula included);
  * in a race of threads (brennik_set_threads), wall-clock seconds. */
 BRENNIK_API int brennik_set_seed(brennik_solver* solver, int32_t seed);
 BRENNIK_API int brennik_set_tries(brennik_solver* solver, int64_t tries);
@@ -148,7 +148,7 @@ BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
 BRENNIK_API int brennik_set_threads(brennik_solver* solver, int32_t threads);
 
 /* The search calls terminate(state) before each try and every 1000 steps,
- * and the building of the formula's store every 65,536 clauses or
+ * and the building of the formula every 65,536 clauses or
  * variables it builds; a value other than 0 ends the
  * solve as unknown. NULL removes it. The interrupt and the time limit are
  * looked at alike. */

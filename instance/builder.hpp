@@ -1,6 +1,6 @@
-// Builds the store clause by clause: what the reader does with each clause
+// Builds a formula clause by clause: what the reader does with each clause
 // it has read, for the reader and for callers that hold their clauses as
-// numbers, so that both build exactly the same store.
+// numbers, so that both build exactly the same formula.
 #pragma once
 
 #include <cstdint>

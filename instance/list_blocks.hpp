@@ -1,4 +1,4 @@
-// Storage behind the store's lists, for the reader and the builders: the
+// Storage behind the formula's lists, for the reader and the builders: the
 // clause lists go into one pool that grows as the file is read, the
 // variable lists into one block laid out from their counts, the neighbour
 // lists into one more.
@@ -8,7 +8,7 @@
 
 #include "instance/formula.hpp"
 
-// The store's per-variable arrays for the counts of the problem line,
+// The formula's per-variable arrays for the counts of the problem line,
 // zeroed, and empty clause tables; throws std::bad_alloc.
 void allocate_store_arrays(formula& f, int32_t vars, int32_t clauses);
 
@@ -37,5 +37,5 @@ int32_t* store_neighbor_block(formula& f, int64_t total_entries); // nullptr whe
 void shrink_neighbor_block(formula& f, int64_t used);
 int32_t* empty_neighbors(formula& f); // the shared list {0}
 
-// Releases the blocks above and the store's arrays.
+// Releases the blocks above and the formula's arrays.
 void release_store_blocks(formula& f);

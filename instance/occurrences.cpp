@@ -68,7 +68,7 @@ bool build_variable_lists(formula& f) {
     }
 
     // Only the variables that repeat in a clause keep a list of their own
-    // (the store's var_lit): every entry in ascending clause order, and in
+    // (the formula's var_lit): every entry in ascending clause order, and in
     // one clause in the order of its literals, read off the clause.
     int64_t listed_entries = 0;
     for (int32_t v = 1; v <= f.num_vars; ++v)

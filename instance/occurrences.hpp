@@ -1,5 +1,5 @@
-// The variable lists of the store, and copies of the literal lists laid out
-// for the flip's sweeps. The copies hold nothing the store's lists do not;
+// The variable lists of the formula, and copies of the literal lists laid out
+// for the flip's sweeps. The copies hold nothing the clause lists do not;
 // they exist so that a flip reads four bytes per occurrence, in order, and
 // knows the sign without a test. Both come from one scattered pass over the
 // clause lists.
@@ -40,7 +40,7 @@ inline const int32_t* clause_vars_of(const formula& f, int32_t c) {
                                   : f.clause_var_pool + (f.clause_lit.offset(static_cast<size_t>(c)) - c);
 }
 
-// Builds the variable lists of the store (from the clause lists and the
+// Builds the variable lists of the formula (from the clause lists and the
 // reader's occurrence counts, which it releases) together with these
 // copies; false when out of memory. Released by free_memory().
 bool build_variable_lists(formula& f);

@@ -1,4 +1,4 @@
-// DIMACS CNF reader: fills the instance store from a file.
+// DIMACS CNF reader: fills a formula from a file.
 #pragma once
 
 #include <cstdint>

@@ -169,7 +169,7 @@ void drop_store(brennik_solver* s) {
     s->built_valid = false;
 }
 
-// The store built from the solver's clauses and then one unit clause per
+// The formula built from the handle's clauses and then one unit clause per
 // assumption, as the reader builds it from the same clauses in a file
 // (clause c on line c + 2, behind the problem line), with its errors.
 read_status build_clauses(brennik_solver* s, std::string& message) {
@@ -201,9 +201,9 @@ read_status build_clauses(brennik_solver* s, std::string& message) {
     return read_status::ok;
 }
 
-// The store for the next solve: the kept one while the formula is
+// The formula for the next solve: the kept one while the formula is
 // unchanged and nothing is assumed, else built anew. Assumptions' units
-// make a store for one solve only.
+// make a formula for one solve only.
 read_status prepare_store(brennik_solver* s, std::string& message) {
     if (s->built_valid && s->built_version == s->version && s->assumptions.empty()) return read_status::ok;
     drop_store(s);
@@ -516,8 +516,8 @@ int break_on_memory(brennik_solver* s) {
     return BRENNIK_ERROR_MEMORY;
 }
 
-// The file's clauses after the formula's, through the store. Read into a
-// solver without clauses, the store is the formula's and stays.
+// The file's clauses after the handle's, read into its formula. Read into
+// a handle without clauses, that formula is the handle's and stays.
 int read_file(brennik_solver* s, const char* path) {
     drop_store(s);
     input_source src;
