@@ -10,9 +10,11 @@
 #include "driver/output.hpp"
 #include "driver/report.hpp"
 #include "driver/signals.hpp"
+#include "instance/arrays.hpp"
 #include "search/race.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
+#include "search/state.hpp"
 #include "weighting/binding.hpp"
 
 namespace {
@@ -110,6 +112,11 @@ std::string seeds_named(int32_t seed, int32_t threads) {
 
 int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock::time_point started) {
     const int32_t n = options.threads;
+    // The seeds' states are written whole when their tries start: refused
+    // here, the race ends as out of memory instead of having the kernel
+    // kill the process halfway through.
+    if (n > 1 && !fits_in_memory(static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(search_state_bytes(f))))
+        throw std::bad_alloc();
     std::vector<std::unique_ptr<solver>> solvers;
     std::vector<std::unique_ptr<lane_progress>> progress;
     std::vector<race_lane> lanes(static_cast<size_t>(n));

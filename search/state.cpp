@@ -117,6 +117,22 @@ void size_search_state(solver& s) {
 
 } // namespace
 
+int64_t search_state_bytes(const formula& f) {
+    const int64_t vars = var_slots(f.num_vars), clauses = clause_slots(f.num_clauses);
+    // Values, scores, stamps and the two variable sets, then the trees'
+    // nodes (two per leaf, leaves a power of two) and positions.
+    int64_t per_var = 3 * 4 + 2 * 4 + 2 * 2 * 2 * 4 + 2 * 4 + 1;
+    int64_t per_clause = 4; // the unsatisfied set
+    if (uses_long_clause_strategy(f.probtype)) {
+        per_var += 3 * 4 + 2;
+        per_clause += 5 * 4 + 8 + 4;
+    } else {
+        per_var += static_cast<int64_t>(sizeof(var_record) + sizeof(unsat_var_record));
+        per_clause += static_cast<int64_t>(sizeof(clause_record));
+    }
+    return vars * per_var + clauses * per_clause;
+}
+
 solver::~solver() { release_search_state(*this); }
 
 void release_search_state(solver& s) {

@@ -12,6 +12,10 @@
 // Throws std::bad_alloc. bind_search_strategy() and init() call it.
 void allocate_search_state(solver& s);
 
+// About the bytes of a solver's state over f that a run writes whole (its
+// arrays, the trees at their largest): what one more seed of a race costs.
+int64_t search_state_bytes(const formula& f);
+
 // Frees those arrays, so that the next allocation starts from zeros as a
 // process does. Entries that init() leaves alone (sat_var2 of a clause
 // whose pair it does not set, score[0]) carry from try to try, as they do

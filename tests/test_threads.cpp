@@ -142,6 +142,17 @@ TEST(Threads, LimitsEndEverySeed) {
     EXPECT_NE(timed.out.find("c tries = "), std::string::npos);
 }
 
+// Seeds whose states would exceed the machine's memory are refused before
+// any is written: two million variables make some 150 MB a seed, and 4,095
+// of them more than any machine has.
+TEST(Threads, SeedsBeyondMemoryAreTheOneErrorLine) {
+    const test_support::scratch_file wide("p cnf 2000000 1\n1 2 0\n");
+    const run_result r = run_brennik({"--threads=4096", wide.path, "1"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "c this is Brennik\nerror: " + wide.path + ": out of memory\n");
+    EXPECT_EQ(run_brennik({"--threads=2", wide.path, "1"}).status, 0);
+}
+
 // SIGTERM stops every thread: one report, and the process ends by the signal.
 TEST(Threads, SignalStopsTheRace) {
     const test_support::scratch_file unsolvable(all_of_three);
