@@ -60,7 +60,8 @@ struct run_watch {
     bool time_up = false;
 };
 
-double cpu_seconds(const run_watch& watch) {
+// CPU seconds of the process, or wall-clock seconds with threads.
+double run_seconds(const run_watch& watch) {
     if (watch.wall) return std::chrono::duration<double>(std::chrono::steady_clock::now() - watch.wall_start).count();
     tms now;
     times(&now);
@@ -71,7 +72,7 @@ double cpu_seconds(const run_watch& watch) {
 // lines speak of tries.
 bool poll_reading_limit(void* context) {
     run_watch& watch = *static_cast<run_watch*>(context);
-    if (cpu_seconds(watch) < watch.time_limit) return false;
+    if (run_seconds(watch) < watch.time_limit) return false;
     watch.time_up = true;
     return true;
 }
@@ -79,7 +80,7 @@ bool poll_reading_limit(void* context) {
 // Called at the ticker's ticks and before each try.
 bool poll_limits(solver& s) {
     run_watch& watch = *static_cast<run_watch*>(s.owner);
-    const double now = cpu_seconds(watch);
+    const double now = run_seconds(watch);
     if (watch.time_limit > 0 && now >= watch.time_limit) {
         watch.time_up = true;
         return true;

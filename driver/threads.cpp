@@ -10,11 +10,9 @@
 #include "driver/output.hpp"
 #include "driver/report.hpp"
 #include "driver/signals.hpp"
-#include "instance/arrays.hpp"
 #include "search/race.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
-#include "search/state.hpp"
 #include "weighting/binding.hpp"
 
 namespace {
@@ -73,7 +71,7 @@ void watch_race(race_track& race, void* context) {
     if (!w.progress || now < w.next_progress) return;
     if (!w.published) {
         // Each lane publishes at its next step; the lines follow at the next look.
-        for (int32_t i = 0; i < race.count; ++i) race.lanes[i].s->step_budget.store(0, std::memory_order_relaxed);
+        poll_race_now(race);
         w.published = true;
         return;
     }
@@ -112,11 +110,7 @@ std::string seeds_named(int32_t seed, int32_t threads) {
 
 int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock::time_point started) {
     const int32_t n = options.threads;
-    // The seeds' states are written whole when their tries start: refused
-    // here, the race ends as out of memory instead of having the kernel
-    // kill the process halfway through.
-    if (n > 1 && !fits_in_memory(static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(search_state_bytes(f))))
-        throw std::bad_alloc();
+    if (!seeds_fit_in_memory(f, n)) throw std::bad_alloc();
     std::vector<std::unique_ptr<solver>> solvers;
     std::vector<std::unique_ptr<lane_progress>> progress;
     std::vector<race_lane> lanes(static_cast<size_t>(n));

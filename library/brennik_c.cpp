@@ -21,7 +21,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "instance/arrays.hpp"
 #include "instance/builder.hpp"
 #include "instance/file_source.hpp"
 #include "instance/read_poll.hpp"
@@ -355,9 +354,7 @@ int solve_in_race(brennik_solver* s, solver& first, const std::vector<int8_t>& p
         return fail(s, BRENNIK_ERROR_USAGE, "seeds " + std::to_string(s->seed) + " to " +
                                                 std::to_string(int64_t{s->seed} + n - 1) +
                                                 " leave the 32-bit signed range");
-    // The other seeds' states are written whole when their tries start.
-    if (!fits_in_memory(static_cast<uint64_t>(n - 1) * static_cast<uint64_t>(search_state_bytes(s->built))))
-        throw std::bad_alloc();
+    if (!seeds_fit_in_memory(s->built, n)) throw std::bad_alloc();
     std::vector<std::unique_ptr<solver>> others;
     std::vector<std::unique_ptr<solve_context>> contexts;
     std::vector<std::vector<int32_t>> bests(static_cast<size_t>(n));

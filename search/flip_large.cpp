@@ -63,19 +63,7 @@ void flip_large_ordered(solver& s, int32_t v) {
                 if (s.large_sat_var[c] == v) s.large_sat_var[c] = s.sat_var2[c];
                 s.large_score[s.large_sat_var[c]] -= w;
             } else if (k == 3) {
-                bool first = true;
-                for (const lit_entry* l = lits; l->var_index != 0; ++l) {
-                    int32_t x = l->var_index;
-                    if (s.cur_soln[x] != l->polarity) continue;
-                    --s.pscore[x];
-                    if (first) {
-                        s.large_sat_var[c] = x;
-                        first = false;
-                    } else {
-                        s.sat_var2[c] = x;
-                        break;
-                    }
-                }
+                take_true_pair(s, c);
             }
         }
     }
@@ -86,24 +74,12 @@ void flip_large_ordered(solver& s, int32_t v) {
 // true literals in clause order become the pair, and each loses one.
 template <int K>
 inline void take_pair(solver& s, int32_t c) {
-    int32_t x = 0, y = 0;
-    if (K > 0 || s.f->clause_lit_count[c] <= max_masked_clause_len) {
-        uint64_t mask = s.true_mask[c];
-        const int32_t* vars = vars_of<K>(s, c);
-        x = vars[__builtin_ctzll(mask)];
-        mask &= mask - 1;
-        y = vars[__builtin_ctzll(mask)];
-    } else {
-        for (const lit_entry* l = s.f->clause_lit[c]; l->var_index != 0; ++l) {
-            if (s.cur_soln[l->var_index] != l->polarity) continue;
-            if (x == 0) {
-                x = l->var_index;
-            } else {
-                y = l->var_index;
-                break;
-            }
-        }
-    }
+    if (K == 0 && s.f->clause_lit_count[c] > max_masked_clause_len) return take_true_pair(s, c);
+    uint64_t mask = s.true_mask[c];
+    const int32_t* vars = vars_of<K>(s, c);
+    const int32_t x = vars[__builtin_ctzll(mask)];
+    mask &= mask - 1;
+    const int32_t y = vars[__builtin_ctzll(mask)];
     --s.pscore[x];
     --s.pscore[y];
     s.large_sat_var[c] = x;

@@ -22,8 +22,8 @@ struct order_view {
     const var_record* records;
     const int32_t* stamps;
     int32_t winner(int32_t a, int32_t b) const {
-        if (a == -1) return b;
-        if (b == -1) return a;
+        if (a == position_tree::none) return b;
+        if (b == position_tree::none) return a;
         return candidate_better(records, stamps, members[b], members[a]) ? b : a;
     }
 };

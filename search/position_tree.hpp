@@ -37,8 +37,9 @@ public:
     // The best member; the set must not be empty.
     int32_t best() const { return members_[node_[1]]; }
 
-private:
     static constexpr int32_t none = -1; // a leaf past the fill pointer, or a node over only such leaves
+
+private:
 
     const int32_t* members_ = nullptr;
     const int32_t* fill_;

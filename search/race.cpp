@@ -11,9 +11,21 @@
 #include <thread>
 #include <vector>
 
+#include "instance/arrays.hpp"
+#include "search/state.hpp"
+
+bool seeds_fit_in_memory(const formula& f, int32_t seeds) {
+    return seeds <= 1 ||
+           fits_in_memory(static_cast<uint64_t>(seeds - 1) * static_cast<uint64_t>(search_state_bytes(f)));
+}
+
+void poll_race_now(race_track& race) {
+    for (int32_t i = 0; i < race.count; ++i) race.lanes[i].s->step_budget.store(0, std::memory_order_relaxed);
+}
+
 void stop_race(race_track& race) {
     race.stop.store(true, std::memory_order_relaxed);
-    for (int32_t i = 0; i < race.count; ++i) race.lanes[i].s->step_budget.store(0, std::memory_order_relaxed);
+    poll_race_now(race);
 }
 
 void share_records(solver& first, solver& other) {

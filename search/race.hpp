@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "instance/formula.hpp"
 #include "search/solver.hpp"
 #include "search/tries.hpp"
 
@@ -32,6 +33,15 @@ struct race_track {
 // Has every lane after the first use the first one's read-only records
 // (bind the first, then call this before binding the others).
 void share_records(solver& first, solver& other);
+
+// Whether the states of seeds solvers over f, beyond the first, fit in the
+// memory left. Each is written whole when its first try starts: refused
+// here, a race ends as out of memory instead of having the kernel kill the
+// process halfway through.
+bool seeds_fit_in_memory(const formula& f, int32_t seeds);
+
+// Has every lane call its search_poll at its next step.
+void poll_race_now(race_track& race);
 
 // Asks every lane to stop now (at its next step), from any thread or a
 // signal handler.

@@ -237,19 +237,7 @@ void init_secondary_scores(solver& s) {
             for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
                 if (lits[k].var_index != s.large_sat_var[c]) ++s.pscore[lits[k].var_index];
         } else if (s.large_sat_count[c] == 2) {
-            bool first = true;
-            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
-                int32_t x = lits[k].var_index;
-                if (s.cur_soln[x] != lits[k].polarity) continue;
-                --s.pscore[x];
-                if (first) {
-                    s.large_sat_var[c] = x;
-                    first = false;
-                } else {
-                    s.sat_var2[c] = x;
-                    break;
-                }
-            }
+            take_true_pair(s, c);
         }
     }
 }

@@ -134,6 +134,24 @@ inline void push_goodvar_if_eligible(solver& s, int32_t v) {
         push_goodvar_if_eligible<Records>(s, v, var_access<Records>::score(s, v), s.goodvar_stack_fill_pointer);
 }
 
+// The long-clause strategy's satisfier pair of clause c, which holds two
+// true entries: its first two in clause order, each losing one unit of
+// pscore (a variable true twice is both).
+inline void take_true_pair(solver& s, int32_t c) {
+    bool first = true;
+    for (const lit_entry* l = s.f->clause_lit[c]; l->var_index != 0; ++l) {
+        const int32_t x = l->var_index;
+        if (s.cur_soln[x] != l->polarity) continue;
+        --s.pscore[x];
+        if (!first) {
+            s.sat_var2[c] = x;
+            return;
+        }
+        s.large_sat_var[c] = x;
+        first = false;
+    }
+}
+
 // After every unsatisfied clause gained one unit of weight: each score grows
 // by the variable's entries in them (no break changes), and the variable may
 // join the candidates by the rule above, written out so that all four loads
