@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,16 @@ TEST(Threads, SeedsBeyondMemoryAreTheOneErrorLine) {
     EXPECT_EQ(run_brennik({"--threads=2", wide.path, "1"}).status, 0);
 }
 
+// The threads of a process, from its task folder (0 once it is gone).
+int thread_count(const std::string& tasks) {
+    std::error_code error;
+    int count = 0;
+    for (auto it = std::filesystem::directory_iterator(tasks, error); !error && it != std::filesystem::directory_iterator();
+         it.increment(error))
+        ++count;
+    return count;
+}
+
 // SIGTERM stops every thread: one report, and the process ends by the signal.
 TEST(Threads, SignalStopsTheRace) {
     const test_support::scratch_file unsolvable(all_of_three);
@@ -168,7 +179,10 @@ TEST(Threads, SignalStopsTheRace) {
         test_support::exec_brennik({"--threads=4", f, "1"});
     }
     close(out[1]);
-    usleep(300000);
+    // Once its four threads run, the race has begun.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (int waited = 0; waited < 10000 && thread_count(tasks) < 5; waited += 10) usleep(10000);
+    usleep(50000);
     kill(pid, SIGTERM);
     std::string text;
     char buf[4096];

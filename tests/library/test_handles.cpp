@@ -108,9 +108,15 @@ TEST(Handles, DeleteWhileAnotherThreadSolvesWaitsForTheSolve) {
     ASSERT_NE(s, nullptr);
     add_clauses(s, all_of_three);
     ASSERT_EQ(brennik_set_time_limit(s, 30), BRENNIK_OK);
+    // The solve calls this before its first try: from then on it runs.
+    std::atomic<bool> searching{false};
+    brennik_set_terminate(s, &searching, [](void* flag) {
+        static_cast<std::atomic<bool>*>(flag)->store(true);
+        return 0;
+    });
     std::atomic<int> result{-100};
     std::thread solving([&] { result = brennik_solve(s); });
-    usleep(100000);
+    while (!searching.load()) usleep(1000);
     const auto asked = std::chrono::steady_clock::now();
     brennik_delete(s);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
