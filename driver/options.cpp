@@ -48,7 +48,7 @@ struct option_info {
 constexpr option_info known_options[] = {
     {"time", 't', true},   {"tries", 0, true},      {"steps", 0, true},       {"no-witness", 'n', false},
     {"quiet", 'q', false}, {"verbose", 'v', false}, {"exit-codes", 0, false}, {"strict", 0, false},
-    {"help", 'h', false},  {"version", 0, false},  {"threads", 'j', true},
+    {"help", 'h', false},  {"version", 0, false},   {"threads", 'j', true},
 };
 
 } // namespace

@@ -115,8 +115,7 @@ void append_statistics(std::string& text, double read_seconds, double total_seco
     text += "c tries = " + std::to_string(tries) + "\n";
     text += "c flips = " + std::to_string(flips) + "\n";
     text += "c flipsPerSecond = " +
-            std::to_string(search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(flips) / search_seconds)
-                                              : 0) +
+            std::to_string(search_seconds > 0 ? static_cast<int64_t>(static_cast<double>(flips) / search_seconds) : 0) +
             "\n";
     text += "c peakMemoryMiB = " + decimal(std::round(static_cast<double>(peak_memory_kib()) / 102.4) / 10) + "\n";
 }

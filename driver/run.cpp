@@ -183,8 +183,8 @@ int solve_command_line(int argc, char** argv) {
                       "' is not a decimal integer in the 32-bit signed range");
     if (options.threads > 0 && int64_t{seed} + options.threads - 1 > INT32_MAX)
         return refuse("error: seeds " + std::to_string(seed) + " to " +
-                      std::to_string(int64_t{seed} + options.threads - 1) + " of " +
-                      std::to_string(options.threads) + " threads leave the 32-bit signed range");
+                      std::to_string(int64_t{seed} + options.threads - 1) + " of " + std::to_string(options.threads) +
+                      " threads leave the 32-bit signed range");
 
     // The reader's own entry point prints and exits on a malformed file; the
     // driver prints its line itself, under the same rule as its own errors.
@@ -197,7 +197,8 @@ int solve_command_line(int argc, char** argv) {
         the_formula.read_poll_context = &watch;
     }
     std::string message, warning;
-    const read_status read = read_formula(the_formula, src, name.c_str(), message, read_options{options.strict}, &warning);
+    const read_status read = read_formula(the_formula, src, name.c_str(), message, read_options{options.strict},
+                                          &warning);
     the_formula.read_poll = nullptr;
     close_source(src);
     if (read == read_status::stopped) {
@@ -244,7 +245,7 @@ int solve_command_line(int argc, char** argv) {
         start_ticker(0.02, ticked, 1);
     }
     const int32_t tries = run_tries(s, static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps),
-                                   try_hooks{try_begins, try_searches});
+                                    try_hooks{try_begins, try_searches});
     if (watched) {
         stop_ticker();
         s.search_poll = nullptr;

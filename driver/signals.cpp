@@ -86,8 +86,8 @@ void on_termination_signal(int sig) {
 
 } // namespace
 
-size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps,
-                            bool comment, int32_t threads) {
+size_t format_signal_report(char* buf, size_t capacity, int sig, int phase, int32_t tries, int32_t steps, bool comment,
+                            int32_t threads) {
     if (phase == phase_reporting || capacity == 0) return 0;
     fixed_text t{buf, capacity};
     if (!comment) {

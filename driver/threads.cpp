@@ -19,9 +19,7 @@ namespace {
 
 using wall_clock = std::chrono::steady_clock;
 
-double seconds_since(wall_clock::time_point t) {
-    return std::chrono::duration<double>(wall_clock::now() - t).count();
-}
+double seconds_since(wall_clock::time_point t) { return std::chrono::duration<double>(wall_clock::now() - t).count(); }
 
 // What a lane's progress line reads: published by the lane at its polls,
 // read by the watching thread.
@@ -80,14 +78,13 @@ void watch_race(race_track& race, void* context) {
     const double searched = now - w.searching_since;
     for (const auto& p : *w.lanes) {
         const int64_t flips = p->flips.load(std::memory_order_relaxed);
-        emit_comment("c progress: seed " + std::to_string(p->seed) + ": try " +
-                     std::to_string(int64_t{p->try_number.load(std::memory_order_relaxed)} + 1) + ", " +
-                     count_of(p->step.load(std::memory_order_relaxed), "step", "steps") + ", " +
-                     count_of(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0, "flip",
-                              "flips") +
-                     " per second, " + std::to_string(p->unsat.load(std::memory_order_relaxed)) +
-                     " unsatisfied, fewest " + std::to_string(p->fewest.load(std::memory_order_relaxed)) +
-                     " in this try");
+        emit_comment(
+            "c progress: seed " + std::to_string(p->seed) + ": try " +
+            std::to_string(int64_t{p->try_number.load(std::memory_order_relaxed)} + 1) + ", " +
+            count_of(p->step.load(std::memory_order_relaxed), "step", "steps") + ", " +
+            count_of(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0, "flip", "flips") +
+            " per second, " + std::to_string(p->unsat.load(std::memory_order_relaxed)) + " unsatisfied, fewest " +
+            std::to_string(p->fewest.load(std::memory_order_relaxed)) + " in this try");
     }
 }
 
@@ -146,8 +143,8 @@ int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock
     run_phase = phase_searching;
     int32_t winner = -1;
     const try_hooks hooks{watch.progress ? note_try : nullptr, nullptr};
-    if (!run_race(race, static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps), hooks,
-                  watch_race, &watch, 0.005, winner))
+    if (!run_race(race, static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps), hooks, watch_race,
+                  &watch, 0.005, winner))
         throw std::bad_alloc(); // no threads to be had: the run cannot take place
     run_phase = phase_reporting;
     for (const race_lane& lane : lanes)

@@ -13,5 +13,4 @@
 // After the formula is read (and has no empty clause): the race and its
 // report; returns the exit status. Throws std::bad_alloc when memory runs
 // out for any seed. started is when the program began.
-int run_threads(formula& f, const run_options& options, int32_t seed,
-                std::chrono::steady_clock::time_point started);
+int run_threads(formula& f, const run_options& options, int32_t seed, std::chrono::steady_clock::time_point started);

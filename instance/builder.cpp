@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "instance/list_blocks.hpp"
 #include "instance/neighbors.hpp"
 #include "instance/occurrences.hpp"
-#include "instance/list_blocks.hpp"
 
 namespace {
 

@@ -53,9 +53,9 @@ struct clause_count_table {
     int32_t operator[](size_t c) const { return counts == nullptr ? uniform : counts[c]; }
 };
 struct clause_list_table {
-    lit_entry* pool = nullptr;   // every list, in clause order
-    int64_t* offsets = nullptr;  // where lengths differ: each list's start in pool
-    int64_t stride = 0;          // else: the length plus the closing entry
+    lit_entry* pool = nullptr;  // every list, in clause order
+    int64_t* offsets = nullptr; // where lengths differ: each list's start in pool
+    int64_t stride = 0;         // else: the length plus the closing entry
     int64_t offset(size_t c) const { return offsets == nullptr ? static_cast<int64_t>(c) * stride : offsets[c]; }
     lit_entry* operator[](size_t c) const { return pool + offset(c); }
     bool empty() const { return pool == nullptr; } // nothing held
@@ -114,8 +114,8 @@ struct formula {
     uint32_t* occ_pool = nullptr;
 
     // The first empty clause, which no assignment satisfies.
-    int32_t first_empty_clause = -1;      // its number, -1 if none
-    int64_t first_empty_clause_line = 0;  // the line that ends it
+    int32_t first_empty_clause = -1;     // its number, -1 if none
+    int64_t first_empty_clause_line = 0; // the line that ends it
 
     // The reader's scratch and the blocks behind the lists (instance/list_blocks.hpp).
     int32_t* occurrence_count = nullptr;

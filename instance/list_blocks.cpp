@@ -11,7 +11,7 @@ void grow_pool(formula& f, int64_t entries) {
     int64_t capacity = std::max({f.pool_capacity * 2, f.pool_used + entries, f.first_pool_entries, int64_t{1024}});
     if (static_cast<uint64_t>(capacity) > SIZE_MAX / sizeof(lit_entry)) throw std::bad_alloc();
     f.clause_lit.pool = static_cast<lit_entry*>(grow_zeroed(f.clause_lit.pool, sizeof(lit_entry) * f.pool_capacity,
-                                                          sizeof(lit_entry) * static_cast<size_t>(capacity)));
+                                                            sizeof(lit_entry) * static_cast<size_t>(capacity)));
     f.pool_capacity = capacity;
 }
 

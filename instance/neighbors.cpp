@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "instance/arrays.hpp"
+#include "instance/formula.hpp"
+#include "instance/list_blocks.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/read_poll.hpp"
-#include "instance/list_blocks.hpp"
-#include "instance/formula.hpp"
 
 namespace {
 

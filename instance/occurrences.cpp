@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "instance/arrays.hpp"
-#include "instance/read_poll.hpp"
 #include "instance/list_blocks.hpp"
+#include "instance/read_poll.hpp"
 
 int32_t var_count_table::operator[](size_t v) const {
     return static_cast<int32_t>(owner->occ_end[v] - owner->occ_begin[v]);
@@ -62,8 +62,8 @@ bool build_variable_lists(formula& f) {
         for (int32_t k = 0; k < n; ++k) {
             const int32_t x = lits[k].var_index;
             vars[k] = x;
-            *next[lits[k].polarity][x]++ =
-                (static_cast<uint32_t>(c) << occ_clause_shift) | (static_cast<uint32_t>(k) & occ_position_mask);
+            *next[lits[k].polarity][x]++ = (static_cast<uint32_t>(c) << occ_clause_shift) |
+                                           (static_cast<uint32_t>(k) & occ_position_mask);
         }
     }
 

@@ -37,7 +37,7 @@ inline constexpr int32_t max_masked_clause_len = 64;
 
 inline const int32_t* clause_vars_of(const formula& f, int32_t c) {
     return f.uniform_clause_len > 0 ? f.clause_var_pool + static_cast<size_t>(c) * f.uniform_clause_len
-                                  : f.clause_var_pool + (f.clause_lit.offset(static_cast<size_t>(c)) - c);
+                                    : f.clause_var_pool + (f.clause_lit.offset(static_cast<size_t>(c)) - c);
 }
 
 // Builds the variable lists of the formula (from the clause lists and the

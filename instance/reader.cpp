@@ -8,9 +8,9 @@
 
 #include "instance/builder.hpp"
 #include "instance/file_source.hpp"
+#include "instance/list_blocks.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
-#include "instance/list_blocks.hpp"
 
 namespace {
 
@@ -177,8 +177,8 @@ read_status read_failed(std::string& message, const char* name, const input_sour
 
 namespace {
 
-read_status read_whole_formula(formula& f, input_source& src, const char* name, std::string& message, const read_options& options,
-                               std::string* warning) {
+read_status read_whole_formula(formula& f, input_source& src, const char* name, std::string& message,
+                               const read_options& options, std::string* warning) {
     scanner s;
     scanner_open(s, &src);
     s.polled = &f;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "instance/builder.hpp" // first_empty_clause
+#include "instance/formula.hpp"
 #include "instance/read_poll.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 
 enum class read_status { ok, over_capacity, malformed, out_of_memory, stopped };
 

@@ -16,11 +16,11 @@ struct scanner {
     char* buf = nullptr;
     int64_t pos = 0;
     int64_t end = 0;
-    int64_t line = 1;       // line of the byte at pos
-    bool at_end = false;    // the source has no more bytes
-    bool failed = false;    // the source reported an error (src->error)
-    bool line_start = true; // nothing but blanks since the last line break
-    char last_byte = '\n';  // the last byte of the data before buf; a line break before any
+    int64_t line = 1;                // line of the byte at pos
+    bool at_end = false;             // the source has no more bytes
+    bool failed = false;             // the source reported an error (src->error)
+    bool line_start = true;          // nothing but blanks since the last line break
+    char last_byte = '\n';           // the last byte of the data before buf; a line break before any
     const formula* polled = nullptr; // whose read_poll is asked at every refill
 };
 

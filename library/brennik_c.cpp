@@ -23,9 +23,9 @@
 
 #include "instance/builder.hpp"
 #include "instance/file_source.hpp"
+#include "instance/formula.hpp"
 #include "instance/read_poll.hpp"
 #include "instance/reader.hpp"
-#include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/race.hpp"
@@ -44,7 +44,7 @@ struct brennik_solver {
     std::vector<int32_t> numbers;
     int64_t open_literals = 0;
     int64_t clauses = 0;
-    int32_t vars = 0; // largest variable, or a file's announced count if more
+    int32_t vars = 0;     // largest variable, or a file's announced count if more
     uint64_t version = 0; // grows with every change of the formula
     std::vector<int32_t> assumptions;
     bool assumption_lost = false; // an assumption that could not be kept: the next solve fails
@@ -351,9 +351,9 @@ void watch_handle(race_track& race, void* context) {
 int solve_in_race(brennik_solver* s, solver& first, const std::vector<int8_t>& phases) {
     const int32_t n = s->threads;
     if (int64_t{s->seed} + n - 1 > INT32_MAX)
-        return fail(s, BRENNIK_ERROR_USAGE, "seeds " + std::to_string(s->seed) + " to " +
-                                                std::to_string(int64_t{s->seed} + n - 1) +
-                                                " leave the 32-bit signed range");
+        return fail(s, BRENNIK_ERROR_USAGE,
+                    "seeds " + std::to_string(s->seed) + " to " + std::to_string(int64_t{s->seed} + n - 1) +
+                        " leave the 32-bit signed range");
     if (!seeds_fit_in_memory(s->built, n)) throw std::bad_alloc();
     std::vector<std::unique_ptr<solver>> others;
     std::vector<std::unique_ptr<solve_context>> contexts;

@@ -5,13 +5,11 @@
 #include <new>
 #include <vector>
 
-#include "instance/occurrences.hpp"
 #include "instance/formula.hpp"
+#include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
-
-
 
 namespace {
 
@@ -46,7 +44,8 @@ void aspiration_tree_invalidate(solver& s) { s.aspiration_noted.stale = true; }
 
 bool aspiration_tree_pick(solver& s, int32_t& best) {
     const int32_t fill = s.unsatvar_stack_fill_pointer;
-    if (s.accelerators_on.aspiration_tree && fill < s.aspiration_tree_leave_size) s.accelerators_on.aspiration_tree = false;
+    if (s.accelerators_on.aspiration_tree && fill < s.aspiration_tree_leave_size)
+        s.accelerators_on.aspiration_tree = false;
     if (!s.accelerators_on.aspiration_tree) {
         if (fill < s.aspiration_tree_enter_size) return false;
         s.accelerators_on.aspiration_tree = true;
@@ -76,7 +75,8 @@ namespace {
 // clauses' entries are the bound.
 int64_t entries_that_can_move(solver& s, int32_t v) {
     int64_t entries = 0;
-    for (const uint32_t* o = s.f->occ_begin[v]; o != s.f->occ_end[v]; ++o) entries += s.f->clause_lit_count[*o >> occ_clause_shift];
+    for (const uint32_t* o = s.f->occ_begin[v]; o != s.f->occ_end[v]; ++o)
+        entries += s.f->clause_lit_count[*o >> occ_clause_shift];
     return entries;
 }
 

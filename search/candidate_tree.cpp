@@ -35,7 +35,9 @@ void enter(solver& s) {
 
 } // namespace
 
-bool candidate_tree_pays_off(solver& s) { return s.f->num_vars >= std::max(s.candidate_tree_min_vars, s.candidate_tree_enter_size); }
+bool candidate_tree_pays_off(solver& s) {
+    return s.f->num_vars >= std::max(s.candidate_tree_min_vars, s.candidate_tree_enter_size);
+}
 
 bool prepare_candidate_tree(solver& s) {
     try {
@@ -52,7 +54,8 @@ bool prepare_candidate_tree(solver& s) {
 
 int32_t candidate_tree_pick(solver& s) {
     const int32_t fill = s.goodvar_stack_fill_pointer;
-    if (s.accelerators_on.candidate_tree && fill < s.candidate_tree_leave_size) s.accelerators_on.candidate_tree = false;
+    if (s.accelerators_on.candidate_tree && fill < s.candidate_tree_leave_size)
+        s.accelerators_on.candidate_tree = false;
     if (!s.accelerators_on.candidate_tree) {
         if (fill < s.candidate_tree_enter_size) return 0;
         enter(s);
@@ -69,7 +72,8 @@ int32_t candidate_tree_pick(solver& s) {
 void candidate_tree_clean(solver& s, int32_t v) {
     s.candidate_doomed.clear();
     auto consider = [&s](int32_t x) {
-        if (s.var_records[x].in_goodvar && s.var_records[x].score <= 0) s.candidate_doomed.push_back(s.candidate_position[x]);
+        if (s.var_records[x].in_goodvar && s.var_records[x].score <= 0)
+            s.candidate_doomed.push_back(s.candidate_position[x]);
     };
     consider(v);
     for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n) consider(*n);

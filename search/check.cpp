@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "instance/occurrences.hpp"
 #include "instance/formula.hpp"
+#include "instance/occurrences.hpp"
 #include "search/state.hpp"
 
 namespace {
@@ -97,7 +97,8 @@ std::string check_search_state(solver& s, const state_check_options& options) {
         if (options.scores && s.score[v] != expected_score[v]) return at("score", v, s.score[v], expected_score[v]);
         long ps = large ? expected_pscore[v] : 0;
         if (options.scores && s.pscore[v] != ps) return at("pscore", v, s.pscore[v], ps);
-        if (s.unsat_app_count[v] != expected_app[v]) return at("unsat_app_count", v, s.unsat_app_count[v], expected_app[v]);
+        if (s.unsat_app_count[v] != expected_app[v])
+            return at("unsat_app_count", v, s.unsat_app_count[v], expected_app[v]);
         if (s.var_records != nullptr && s.var_records[v].in_unsatvar != (expected_app[v] > 0))
             return at("in_unsatvar", v, s.var_records[v].in_unsatvar, expected_app[v] > 0);
     }
@@ -147,7 +148,8 @@ std::string check_search_state(solver& s, const state_check_options& options) {
     if (options.weight_sum) {
         long long sum = 0;
         for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.clause_weight[c];
-        long long expected = static_cast<long long>(s.f->num_clauses) * s.weights.ave_weight + s.weights.delta_total_weight;
+        long long expected = static_cast<long long>(s.f->num_clauses) * s.weights.ave_weight +
+                             s.weights.delta_total_weight;
         if (sum != expected) return at("sum of clause weights", 0, static_cast<long>(sum), static_cast<long>(expected));
     }
     return {};

@@ -10,10 +10,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "search/neighbor_rows.hpp"
 #include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
+#include "search/neighbor_rows.hpp"
 #include "search/state.hpp"
 
 // Bit i set when large_score[base + i] > 0, for i in 0 .. 3.
@@ -94,8 +94,8 @@ inline void update_neighbors(solver& s, int32_t v) {
     bool* __restrict conf = s.large_conf_change;
     for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
     for (size_t base = 0; base < stride; base += 16) { // the stride is a multiple of 16
-        unsigned positive = positive_scores(s, base) | positive_scores(s, base + 4) << 4 | positive_scores(s, base + 8) << 8 |
-                            positive_scores(s, base + 12) << 12;
+        unsigned positive = positive_scores(s, base) | positive_scores(s, base + 4) << 4 |
+                            positive_scores(s, base + 8) << 8 | positive_scores(s, base + 12) << 12;
         while (positive != 0) {
             const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
             positive &= positive - 1;

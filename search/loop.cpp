@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "instance/arrays.hpp"
-#include "search/neighbor_rows.hpp"
-#include "instance/occurrences.hpp"
 #include "instance/formula.hpp"
+#include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
 #include "search/candidate_tree.hpp"
 #include "search/flip.hpp"
+#include "search/neighbor_rows.hpp"
 #include "search/pick.hpp"
 #include "search/state.hpp"
 

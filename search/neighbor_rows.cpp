@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-
 namespace {
 
 // A row costs a fixed pass over all variables, a list a pass over its

@@ -40,7 +40,6 @@ public:
     static constexpr int32_t none = -1; // a leaf past the fill pointer, or a node over only such leaves
 
 private:
-
     const int32_t* members_ = nullptr;
     const int32_t* fill_;
     var_record* const* records_;

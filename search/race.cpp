@@ -1,9 +1,9 @@
 #include "search/race.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -72,8 +72,7 @@ void run_lane(race_run& run, race_lane& lane) {
 } // namespace
 
 bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
-              void (*watch)(race_track& race, void* context), void* context, double watch_seconds,
-              int32_t& winner) {
+              void (*watch)(race_track& race, void* context), void* context, double watch_seconds, int32_t& winner) {
     winner = -1;
     race_run run{race, tries_limit, flips_limit, hooks, {}, {}};
     std::vector<std::thread> threads;

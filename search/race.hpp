@@ -26,8 +26,8 @@ struct race_lane {
 struct race_track {
     race_lane* lanes = nullptr;
     int32_t count = 0;
-    std::atomic<bool> stop{false};    // set: every lane ends at its next poll
-    std::atomic<int32_t> running{0};  // lanes not finished
+    std::atomic<bool> stop{false};   // set: every lane ends at its next poll
+    std::atomic<int32_t> running{0}; // lanes not finished
 };
 
 // Has every lane after the first use the first one's read-only records
@@ -54,5 +54,4 @@ void stop_race(race_track& race);
 // may stop the race; it returns once every lane has ended. False from the
 // start when the threads cannot be had (then no lane ran).
 bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
-              void (*watch)(race_track& race, void* context), void* context, double watch_seconds,
-              int32_t& winner);
+              void (*watch)(race_track& race, void* context), void* context, double watch_seconds, int32_t& winner);

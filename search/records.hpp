@@ -12,10 +12,10 @@
 // field (large_*), whose neighbour rows set the flags and test the scores
 // many at a time.
 struct var_record {
-    int32_t score;      // weighted make minus break
-    bool conf_change;   // 1 after init and after a neighbour's flip, 0 after its own
-    bool in_goodvar;    // 1 exactly while in goodvar_stack
-    bool in_unsatvar;   // 1 exactly while in unsatvar_stack (unsat_app_count > 0), for a neighbour's visit
+    int32_t score;    // weighted make minus break
+    bool conf_change; // 1 after init and after a neighbour's flip, 0 after its own
+    bool in_goodvar;  // 1 exactly while in goodvar_stack
+    bool in_unsatvar; // 1 exactly while in unsatvar_stack (unsat_app_count > 0), for a neighbour's visit
     uint8_t unused;
 };
 struct unsat_var_record {

@@ -71,17 +71,17 @@ struct solver {
     solver& operator=(const solver&) = delete;
     ~solver(); // releases the search state (search/state.hpp), not the formula
 
-    formula* f = nullptr; // what is searched; shared, read-only to the search
+    formula* f = nullptr;  // what is searched; shared, read-only to the search
     void* owner = nullptr; // the caller's, for its hooks below
 
     // The search state, sized to the formula by allocate_search_state():
     // var_slots and clause_slots entries (instance/arrays.hpp).
     // Per variable (index 1 to num_vars; entry 0 stays 0).
-    int32_t* cur_soln = nullptr;       // current value, 0 or 1
-    int32_t* pscore = nullptr;         // 0 but under the long-clause strategy
-    int32_t* time_stamp = nullptr;     // step of the last flip in this try, 0 if none
-    int32_t* unsatvar_stack = nullptr; // variables with unsat_app_count > 0
-    int32_t* goodvar_stack = nullptr;  // candidates; every member has score > 0 after a flip
+    int32_t* cur_soln = nullptr;                   // current value, 0 or 1
+    int32_t* pscore = nullptr;                     // 0 but under the long-clause strategy
+    int32_t* time_stamp = nullptr;                 // step of the last flip in this try, 0 if none
+    int32_t* unsatvar_stack = nullptr;             // variables with unsat_app_count > 0
+    int32_t* goodvar_stack = nullptr;              // candidates; every member has score > 0 after a flip
     flip_record* flip_records = nullptr;           // the 3-SAT strategy's, else nullptr; see below
     var_record* var_records = nullptr;             // the 3-SAT strategy's, else nullptr
     unsat_var_record* unsat_var_records = nullptr; // the 3-SAT strategy's, else nullptr
@@ -97,8 +97,8 @@ struct solver {
     int32_t* large_sat_var = nullptr; // exact when sat_count is 1 or 2
     int32_t* large_clause_weight = nullptr;
     int32_t* large_index_in_unsat_stack = nullptr;
-    int32_t* sat_var2 = nullptr;  // the other true variable when sat_count is 2 (long-clause only)
-    uint64_t* true_mask = nullptr; // bit k set while literal k is true (long-clause, length <= 64)
+    int32_t* sat_var2 = nullptr;    // the other true variable when sat_count is 2 (long-clause only)
+    uint64_t* true_mask = nullptr;  // bit k set while literal k is true (long-clause, length <= 64)
     int32_t* unsat_stack = nullptr; // clauses with sat_count 0
 
     int32_t* flip_rows = nullptr;
@@ -118,8 +118,8 @@ struct solver {
     // One field of every variable or clause under either strategy, by the
     // names of the fields, for the code that is not on the step's path.
     var_field<var_record, int32_t, &var_record::score> score{&var_records, &large_score};
-    var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_app_count> unsat_app_count{
-        &unsat_var_records, &large_unsat_app_count};
+    var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_app_count> unsat_app_count{&unsat_var_records,
+                                                                                             &large_unsat_app_count};
     var_field<unsat_var_record, int32_t, &unsat_var_record::unsat_pos> index_in_unsatvar_stack{
         &unsat_var_records, &large_index_in_unsatvar_stack};
     var_field<var_record, bool, &var_record::conf_change> conf_change{&var_records, &large_conf_change};
@@ -137,8 +137,8 @@ struct solver {
     void (*flip)(solver& s, int32_t v) = nullptr;       // flip_3SAT or flip_large
     int32_t (*pick_var)(solver& s) = nullptr;           // pick_var_3SAT or pick_var_large
     void (*update_clause_weights)(solver& s) = nullptr; // bound by set_clause_weighting
-    int32_t delta_age = 0; // age window of pick_var_large; 0 for the 3-SAT strategy
-    int32_t step = 0;      // step of the current try; after it, the flips it made
+    int32_t delta_age = 0;                              // age window of pick_var_large; 0 for the 3-SAT strategy
+    int32_t step = 0;                                   // step of the current try; after it, the flips it made
 
     random_source random{}; // every draw of the search and the weighting
 

@@ -9,10 +9,6 @@
 #include "search/neighbor_rows.hpp"
 #include "search/random_source.hpp"
 
-
-
-
-
 namespace {
 
 // A sweep's rows hold at most one entry per occurrence of the flipped

@@ -130,8 +130,8 @@ inline int32_t push_goodvar_if_eligible(solver& s, int32_t v, int32_t v_score, i
 }
 template <bool Records>
 inline void push_goodvar_if_eligible(solver& s, int32_t v) {
-    s.goodvar_stack_fill_pointer =
-        push_goodvar_if_eligible<Records>(s, v, var_access<Records>::score(s, v), s.goodvar_stack_fill_pointer);
+    s.goodvar_stack_fill_pointer = push_goodvar_if_eligible<Records>(s, v, var_access<Records>::score(s, v),
+                                                                     s.goodvar_stack_fill_pointer);
 }
 
 // The long-clause strategy's satisfier pair of clause c, which holds two

@@ -3,7 +3,6 @@
 #include "search/loop.hpp"
 #include "search/state.hpp"
 
-
 int32_t run_tries(solver& s, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks) {
     int32_t i = 0;
     s.total_flips = 0;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct weight_bookkeeping {
-    int32_t ave_weight = 1;                     // integer average weight (threshold scheme); 1 at try start
-    int32_t delta_total_weight = 0;             // added since ave_weight last rose; below num_clauses between steps
-    int32_t* large_weight_clauses = nullptr;    // clauses of weight 2 or more, each once (probabilistic scheme)
+    int32_t ave_weight = 1;                  // integer average weight (threshold scheme); 1 at try start
+    int32_t delta_total_weight = 0;          // added since ave_weight last rose; below num_clauses between steps
+    int32_t* large_weight_clauses = nullptr; // clauses of weight 2 or more, each once (probabilistic scheme)
     int32_t large_weight_clauses_count = 0;
 
     // The schemes' parameters, set once per run by set_clause_weighting.

@@ -21,8 +21,8 @@
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
-#include "weighting/probabilistic.hpp"
 #include "weighting/binding.hpp"
+#include "weighting/probabilistic.hpp"
 
 namespace test_support {
 

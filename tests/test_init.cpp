@@ -16,8 +16,8 @@
 #include "search/state.hpp"
 #include "search/tries.hpp"
 #include "tests/support.hpp"
-#include "weighting/probabilistic.hpp"
 #include "weighting/binding.hpp"
+#include "weighting/probabilistic.hpp"
 #include "weighting/threshold.hpp"
 
 namespace {

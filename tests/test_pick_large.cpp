@@ -15,8 +15,8 @@
 #include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "tests/support.hpp"
-#include "weighting/probabilistic.hpp"
 #include "weighting/binding.hpp"
+#include "weighting/probabilistic.hpp"
 
 namespace {
 

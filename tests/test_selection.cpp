@@ -11,8 +11,8 @@
 #include "search/loop.hpp"
 #include "search/pick.hpp"
 #include "tests/support.hpp"
-#include "weighting/probabilistic.hpp"
 #include "weighting/binding.hpp"
+#include "weighting/probabilistic.hpp"
 #include "weighting/threshold.hpp"
 
 namespace {

@@ -95,8 +95,8 @@ TEST(Threads, WinnersReportIsItsOwnRun) {
 TEST(Threads, WinnersOwnRunOnBenchmarks) {
     SKIP_WITHOUT_BENCH();
     const std::string dir = test_support::bench_dir() + "/sat09-random-medium/";
-    for (const char* name : {"3sat/unif-k3-r4.25-v360-c1530-S1293537826-039.cnf",
-                             "7sat/unif-k7-r89-v60-c5340-S1206040031-030.cnf"})
+    for (const char* name :
+         {"3sat/unif-k3-r4.25-v360-c1530-S1293537826-039.cnf", "7sat/unif-k7-r89-v60-c5340-S1206040031-030.cnf"})
         expect_winners_own_run(dir + name, 1, 8);
 }
 
@@ -158,8 +158,8 @@ TEST(Threads, SeedsBeyondMemoryAreTheOneErrorLine) {
 int thread_count(const std::string& tasks) {
     std::error_code error;
     int count = 0;
-    for (auto it = std::filesystem::directory_iterator(tasks, error); !error && it != std::filesystem::directory_iterator();
-         it.increment(error))
+    for (auto it = std::filesystem::directory_iterator(tasks, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
         ++count;
     return count;
 }

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "instance/file_source.hpp"
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 
 namespace {
 

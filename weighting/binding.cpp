@@ -21,7 +21,7 @@ void set_clause_weighting(solver& s) {
     case class_uniform_4_5:
         s.update_clause_weights = update_clause_weights_large_sat;
         s.weights.smooth_probability = s.f->num_vars <= smooth_probability_small_vars ? smooth_probability_4_5_small
-                                                                       : smooth_probability_4_5_large;
+                                                                                      : smooth_probability_4_5_large;
         s.weights.large_clause_count_threshold = heavy_clauses_to_smooth;
         break;
     case class_uniform_6_up:

@@ -6,12 +6,12 @@
 #include "search/state.hpp"
 #include "weighting/parameters.hpp"
 
-
 // Both factors have at most 24 significant bits, so the product is exact in
 // double; rounding it to float would shift the cut-offs for 0.725 and 0.92
 // by one residue.
 bool smoothing_wins(solver& s, int32_t x) {
-    return static_cast<double>(s.weights.smooth_probability) > static_cast<double>(x) * static_cast<double>(smooth_draw_scale) &&
+    return static_cast<double>(s.weights.smooth_probability) >
+               static_cast<double>(x) * static_cast<double>(smooth_draw_scale) &&
            s.weights.large_weight_clauses_count > s.weights.large_clause_count_threshold;
 }
 

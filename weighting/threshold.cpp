@@ -2,7 +2,6 @@
 
 #include "search/state.hpp"
 
-
 void update_clause_weights_3sat(solver& s) {
     const int32_t u = s.unsat_stack_fill_pointer;
     for (int32_t i = 0; i < u; ++i) ++s.clause_records[s.unsat_stack[i]].weight;

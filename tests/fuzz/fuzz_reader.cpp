@@ -10,9 +10,9 @@
 #include <string>
 
 #include "instance/arrays.hpp"
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
-#include "instance/formula.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
