@@ -65,6 +65,11 @@ void store_clause(formula_builder& b, const int32_t* lits, int32_t count, int64_
 
 void finish_formula(formula_builder& b) {
     formula& f = *b.target;
-    if (!build_variable_lists(f) || !build_neighbor_relation(f)) throw std::bad_alloc();
+    if (!build_variable_lists(f)) throw std::bad_alloc();
+    if (neighbor_lists_wanted(f)) {
+        if (!build_neighbor_relation(f)) throw std::bad_alloc();
+    } else {
+        release_neighbor_lists(f);
+    }
     f.probtype = classify(f.min_clause_len, f.max_clause_len);
 }

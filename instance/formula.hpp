@@ -99,6 +99,8 @@ struct formula {
     // entries, instance/arrays.hpp).
     int32_t* var_neighbor_count = nullptr; // distinct other variables sharing a clause
     int32_t** var_neighbor = nullptr;      // those variables ascending, then 0
+    // Both stay null where the formula has no neighbour lists
+    // (neighbor_lists_wanted, instance/neighbors.hpp).
     // var_lit holds the list only for a variable that stands twice in some
     // clause (var_has_repeat, instance/occurrences.hpp), whose flips must take
     // its entries in this order; every other variable's is the empty list, and

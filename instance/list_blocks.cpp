@@ -107,6 +107,13 @@ void shrink_neighbor_block(formula& f, int64_t used) {
 
 int32_t* empty_neighbors(formula& f) { return f.empty_neighbor_list; }
 
+void release_neighbor_lists(formula& f) {
+    release_array(f.neighbor_pool);
+    f.neighbor_pool_entries = 0;
+    release_array(f.var_neighbor_count);
+    release_array(f.var_neighbor);
+}
+
 void release_store_blocks(formula& f) {
     release_zeroed(f.clause_lit.pool);
     release_array(f.clause_lit.offsets);
@@ -117,10 +124,7 @@ void release_store_blocks(formula& f) {
     release_array(f.var_pool);
     release_array(f.var_lit.lists);
     f.var_lit.none = f.empty_var_list;
-    release_array(f.neighbor_pool);
-    f.neighbor_pool_entries = 0;
+    release_neighbor_lists(f);
     release_array(f.occurrence_count);
     release_array(f.repeated_in_clause);
-    release_array(f.var_neighbor_count);
-    release_array(f.var_neighbor);
 }

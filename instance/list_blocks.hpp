@@ -36,6 +36,8 @@ int32_t* store_neighbor_block(formula& f, int64_t total_entries); // nullptr whe
 // Gives back the pool's entries from used on (the lists were moved down).
 void shrink_neighbor_block(formula& f, int64_t used);
 int32_t* empty_neighbors(formula& f); // the shared list {0}
+// Drops the neighbour lists and their tables: the formula then has none.
+void release_neighbor_lists(formula& f);
 
 // Releases the blocks above and the formula's arrays.
 void release_store_blocks(formula& f);

@@ -15,6 +15,10 @@
 //                    and its neighbours' records before it reads any, so
 //                    that their misses overlap; on for the whole run where
 //                    the records far exceed the caches
+//   clause_neighbors the 3-SAT flip reads the neighbours of uniform 3-SAT
+//                    clauses off their records instead of a list: where
+//                    the formula has no lists (instance/neighbors.hpp); on
+//                    for the whole run
 #pragma once
 
 struct accelerator_set {
@@ -22,4 +26,5 @@ struct accelerator_set {
     bool candidate_tree = false;
     bool aspiration_tree = false;
     bool prefetch = false;
+    bool clause_neighbors = false;
 };

@@ -8,6 +8,7 @@
 #include "instance/formula.hpp"
 #include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
+#include "search/clause_neighbors.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
@@ -80,6 +81,20 @@ int64_t entries_that_can_move(solver& s, int32_t v) {
     return entries;
 }
 
+// v and, with neighbors, its neighbours, where they are members; a position
+// noted twice counts once.
+void note_members(solver& s, int32_t v, bool neighbors) {
+    auto note = [&s](int32_t x) {
+        if (member(s, x)) aspiration_tree_note(s, s.unsat_var_records[x].unsat_pos);
+    };
+    note(v);
+    if (!neighbors) return;
+    if (s.accelerators_on.clause_neighbors)
+        for_each_clause_neighbor(s, v, note);
+    else
+        for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n) note(*n);
+}
+
 } // namespace
 
 // A flip changes the scores of v and its neighbours only, and the set only by
@@ -94,17 +109,13 @@ void aspiration_tree_note_before_flip(solver& s, int32_t v) {
     if ((s.flip_records[v].entries & repeat_bit) == 0) return;
     s.aspiration_fill_before = s.unsatvar_stack_fill_pointer;
     s.aspiration_most_moved = entries_that_can_move(s, v);
-    if (member(s, v)) aspiration_tree_note(s, s.unsat_var_records[v].unsat_pos);
-    for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n)
-        if (member(s, *n)) aspiration_tree_note(s, s.unsat_var_records[*n].unsat_pos);
+    note_members(s, v, true);
 }
 
 // After the flip and before the stamp of v changes: v's position is noted
 // here and refreshed only when the stage next asks, after the stamp.
 void aspiration_tree_note_after_flip(solver& s, int32_t v) {
-    if (member(s, v)) aspiration_tree_note(s, s.unsat_var_records[v].unsat_pos);
-    for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n)
-        if (member(s, *n)) aspiration_tree_note(s, s.unsat_var_records[*n].unsat_pos);
+    note_members(s, v, !s.accelerators_on.clause_neighbors); // else the flip's neighbour pass noted them
     if ((s.flip_records[v].entries & repeat_bit) == 0) return;
     const int64_t lo = std::max<int64_t>(0, s.aspiration_fill_before - s.aspiration_most_moved);
     const int64_t hi = s.aspiration_fill_before + s.aspiration_most_moved;

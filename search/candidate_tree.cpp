@@ -8,6 +8,8 @@
 
 #include "instance/formula.hpp"
 #include "search/accelerators.hpp"
+#include "search/aspiration_tree.hpp"
+#include "search/clause_neighbors.hpp"
 #include "search/position_tree.hpp"
 #include "search/state.hpp"
 
@@ -31,6 +33,23 @@ void enter(solver& s) {
     }
     s.candidate_tree.rebuild();
     s.accelerators_on.candidate_tree = true;
+}
+
+// The clean-up's removals, highest position first.
+void remove_doomed(solver& s) {
+    std::sort(s.candidate_doomed.begin(), s.candidate_doomed.end(), std::greater<>());
+    for (int32_t p : s.candidate_doomed) {
+        const int32_t x = s.goodvar_stack[p];
+        const int32_t top = --s.goodvar_stack_fill_pointer;
+        s.var_records[x].in_goodvar = 0;
+        if (p != top) {
+            const int32_t moved = s.goodvar_stack[top];
+            s.goodvar_stack[p] = moved;
+            s.candidate_position[moved] = p;
+        }
+        s.candidate_tree.refresh(static_cast<size_t>(top));
+        if (p != top) s.candidate_tree.refresh(static_cast<size_t>(p));
+    }
 }
 
 } // namespace
@@ -77,20 +96,7 @@ void candidate_tree_clean(solver& s, int32_t v) {
     };
     consider(v);
     for (const int32_t* n = s.flip_records[v].neighbors; *n != 0; ++n) consider(*n);
-    std::sort(s.candidate_doomed.begin(), s.candidate_doomed.end(), std::greater<>());
-
-    for (int32_t p : s.candidate_doomed) {
-        const int32_t x = s.goodvar_stack[p];
-        const int32_t top = --s.goodvar_stack_fill_pointer;
-        s.var_records[x].in_goodvar = 0;
-        if (p != top) {
-            const int32_t moved = s.goodvar_stack[top];
-            s.goodvar_stack[p] = moved;
-            s.candidate_position[moved] = p;
-        }
-        s.candidate_tree.refresh(static_cast<size_t>(top));
-        if (p != top) s.candidate_tree.refresh(static_cast<size_t>(p));
-    }
+    remove_doomed(s);
 }
 
 // As the list pass, and every neighbour that stays a member is refreshed:
@@ -105,5 +111,49 @@ void candidate_tree_update_neighbors(solver& s, int32_t v) {
         else if (s.var_records[x].score > 0)
             push_member(s, x);
     }
+    assert(!s.var_records[v].in_goodvar);
+}
+
+// Both in one walk over the records of v's clauses, which meets a neighbour
+// once per clause it shares with v: a member is doomed once (its flag goes
+// at once), the survivors are refreshed after the removals have moved
+// members, and the new members come last, in ascending order. v, met where
+// it stands twice in a clause, has its score at 0 for the walk. Note: the
+// aspiration tree's notes of the neighbours too.
+void candidate_tree_clause_pass(solver& s, int32_t v, bool note) {
+    s.candidate_doomed.clear();
+    var_record& own = s.var_records[v];
+    if (own.in_goodvar && own.score <= 0) {
+        s.candidate_doomed.push_back(s.candidate_position[v]);
+        own.in_goodvar = 0;
+    }
+    const int32_t own_score = own.score;
+    own.score = 0;
+    // Each meeting adds to one list at most: the new members from the
+    // rows' front, the survivors from their back.
+    int32_t* const joining = s.flip_rows;
+    int32_t* const staying = s.flip_rows + flip_row_count * s.flip_row_stride;
+    size_t joined = 0, stayed = 0;
+    for_each_clause_neighbor(s, v, [&](int32_t x) {
+        var_record& r = s.var_records[x];
+        r.conf_change = true;
+        if (note && r.in_unsatvar) aspiration_tree_note(s, s.unsat_var_records[x].unsat_pos);
+        if (r.in_goodvar) {
+            if (r.score <= 0) {
+                s.candidate_doomed.push_back(s.candidate_position[x]);
+                r.in_goodvar = 0;
+            } else {
+                *(staying - ++stayed) = x;
+            }
+        } else if (r.score > 0) {
+            joining[joined++] = x;
+        }
+    });
+    own.score = own_score;
+    own.conf_change = false;
+    remove_doomed(s);
+    for (size_t i = 1; i <= stayed; ++i)
+        s.candidate_tree.refresh(static_cast<size_t>(s.candidate_position[*(staying - i)]));
+    push_ascending(joining, joined, [&s](int32_t x) { push_member(s, x); });
     assert(!s.var_records[v].in_goodvar);
 }

@@ -33,3 +33,6 @@ int32_t candidate_tree_pick(solver& s);
 // The flip's clean-up and neighbour pass while the tree is on.
 void candidate_tree_clean(solver& s, int32_t v);
 void candidate_tree_update_neighbors(solver& s, int32_t v);
+// Both, and with note the aspiration tree's notes of v's neighbours, where
+// the neighbours come from the clause records (accelerators clause_neighbors).
+void candidate_tree_clause_pass(solver& s, int32_t v, bool note);

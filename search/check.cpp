@@ -88,7 +88,8 @@ std::string check_search_state(solver& s, const state_check_options& options) {
     for (int32_t v = 1; v <= s.f->num_vars; ++v) {
         if (s.flip_records != nullptr) { // the 3-SAT flip finds v's occurrences there
             const flip_record& f = s.flip_records[v];
-            if (f.occurrences != s.f->occ_begin[v] || f.neighbors != s.f->var_neighbor[v] ||
+            if (f.occurrences != s.f->occ_begin[v] ||
+                f.neighbors != (s.f->var_neighbor != nullptr ? s.f->var_neighbor[v] : nullptr) ||
                 f.occurrences + f.positives != s.f->occ_split[v] ||
                 f.occurrences + (f.entries & ~repeat_bit) != s.f->occ_end[v] ||
                 ((f.entries & repeat_bit) != 0) != (s.f->var_has_repeat[v] != 0))

@@ -45,6 +45,17 @@ void flip_3SAT_ordered(solver& s, int32_t v) {
     }
 }
 
+// A request for the line at p. GCC takes its own prefetch builtin for a
+// statement without effect and drops a loop made only of them, so on x86
+// the instruction is written out.
+inline void request_line(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // For uniform 3-SAT an occurrence code (clause << 6 | position, position
 // below 8) gives the clause's record word with one shift.
 template <int K>
@@ -67,8 +78,10 @@ inline const int32_t* record_vars(solver& s, size_t word) {
 // Sweeps of a variable without repeated entries. Of the rows, only 0 <-> 1
 // walk the clause; 1 -> 2 touches the former satisfier, and 2 -> 1 reads the
 // new one off the XOR of the true variables, which is the survivor alone.
-// Note: with the aspiration tree on.
-template <int K, bool Note>
+// Note: with the aspiration tree on. Ahead: request the records of each
+// clause's variables as soon as the clause's record is in, for the
+// neighbour pass that reads them off the records (uniform 3-SAT).
+template <int K, bool Note, bool Ahead = false>
 void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
     // Once: the counts' and masks' stores could, for all the compiler knows,
     // change the rows' stride.
@@ -83,6 +96,11 @@ void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k + 1;
+        if constexpr (Ahead) {
+            request_line(&s.var_records[r.vars[0]]);
+            request_line(&s.var_records[r.vars[1]]);
+            request_line(&s.var_records[r.vars[2]]);
+        }
         row_left_p[left] = static_cast<int32_t>(word);
         left += k == 0;
         row_a_p[ones] = static_cast<int32_t>(word);
@@ -109,6 +127,11 @@ void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k - 1;
+        if constexpr (Ahead) {
+            request_line(&s.var_records[r.vars[0]]);
+            request_line(&s.var_records[r.vars[1]]);
+            request_line(&s.var_records[r.vars[2]]);
+        }
         row_joined_p[joined] = static_cast<int32_t>(word);
         joined += k == 1;
         row_a_p[twos] = static_cast<int32_t>(word);
@@ -144,6 +167,8 @@ void flip_3SAT_plain(solver& s, int32_t v) {
     const flip_record& f = s.flip_records[v];
     if (f.entries & repeat_bit)
         s.f->uniform_clause_len == 3 ? flip_3SAT_ordered<3>(s, v) : flip_3SAT_ordered<0>(s, v);
+    else if (s.f->uniform_clause_len == 3 && s.accelerators_on.clause_neighbors && s.accelerators_on.prefetch)
+        flip_3SAT_sweep<3, Note, true>(s, v, sweeps_of(f, value));
     else if (s.f->uniform_clause_len == 3)
         flip_3SAT_sweep<3, Note>(s, v, sweeps_of(f, value));
     else
@@ -151,6 +176,15 @@ void flip_3SAT_plain(solver& s, int32_t v) {
 
     s.var_records[v].score = -old;
     s.var_records[v].conf_change = false;
+    if (s.accelerators_on.clause_neighbors) {
+        if (s.accelerators_on.candidate_tree) {
+            candidate_tree_clause_pass(s, v, Note);
+        } else {
+            clean_goodvar_stack<true>(s);
+            update_clause_neighbors(s, v, Note);
+        }
+        return;
+    }
     if (s.accelerators_on.candidate_tree) {
         candidate_tree_clean(s, v);
         candidate_tree_update_neighbors(s, v);
@@ -160,26 +194,17 @@ void flip_3SAT_plain(solver& s, int32_t v) {
     update_neighbors<true>(s, v);
 }
 
-// A request for the line at p. GCC takes its own prefetch builtin for a
-// statement without effect and drops a loop made only of them, so on x86
-// the instruction is written out.
-inline void request_line(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p);
-#endif
-}
-
 // The records the flip of v reads first: its clauses' and its neighbours'.
 // Their addresses are known from v's lists alone, so the misses can be in
-// flight together instead of one after another.
+// flight together instead of one after another. Without a neighbour list,
+// the sweep requests the neighbours' records once each clause's is in.
 void prefetch_flip(solver& s, int32_t v) {
     const bool three = s.f->uniform_clause_len == 3;
     const flip_record& f = s.flip_records[v];
     for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o)
         request_line(&record_at(s, three ? record_word<3>(*o) : record_word<0>(*o)));
-    for (const int32_t* n = f.neighbors; *n != 0; ++n) request_line(&s.var_records[*n]);
+    if (f.neighbors != nullptr)
+        for (const int32_t* n = f.neighbors; *n != 0; ++n) request_line(&s.var_records[*n]);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "instance/occurrences.hpp"
 #include "search/accelerators.hpp"
 #include "search/aspiration_tree.hpp"
+#include "search/clause_neighbors.hpp"
 #include "search/neighbor_rows.hpp"
 #include "search/state.hpp"
 
@@ -102,6 +103,30 @@ inline void update_neighbors(solver& s, int32_t v) {
             if (row[x] && s.large_in_goodvar[x] == 0) push_goodvar<false>(s, x);
         }
     }
+}
+
+// The same from the clause records (search/clause_neighbors.hpp). v, met
+// where it stands twice in a clause, is no neighbour of its own: with its
+// score at 0 for the pass it is not taken as a candidate, and it ends with
+// conf_change 0. The new candidates wait in the flip's rows, free by now,
+// which hold four entries per occurrence. Note: the aspiration tree's notes
+// of the neighbours in the same walk.
+inline void update_clause_neighbors(solver& s, int32_t v, bool note) {
+    var_record& own = s.var_records[v];
+    const int32_t own_score = own.score;
+    own.score = 0;
+    int32_t* const pending = s.flip_rows;
+    size_t n = 0;
+    for_each_clause_neighbor(s, v, [&](int32_t x) {
+        var_record& r = s.var_records[x];
+        r.conf_change = true;
+        if (note && r.in_unsatvar) aspiration_tree_note(s, s.unsat_var_records[x].unsat_pos);
+        pending[n] = x;
+        n += r.score > 0 && r.in_goodvar == 0;
+    });
+    own.score = own_score;
+    own.conf_change = false;
+    push_ascending(pending, n, [&s](int32_t x) { push_goodvar<true>(s, x); });
 }
 
 // The order in which a flip moves clauses into and out of the unsatisfied

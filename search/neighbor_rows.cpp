@@ -16,6 +16,7 @@ int64_t row_stride(solver& s) { return (int64_t{s.f->num_vars} + 1 + 15) / 16 * 
 } // namespace
 
 bool neighbor_rows_pay_off(solver& s) {
+    if (s.f->var_neighbor_count == nullptr) return false; // no lists to repeat
     int64_t entries = 0;
     for (int32_t v = 1; v <= s.f->num_vars; ++v) entries += s.f->var_neighbor_count[v];
     const int64_t n = s.f->num_vars;

@@ -29,7 +29,7 @@ static_assert(sizeof(var_record) == 8 && sizeof(unsat_var_record) == 8, "in the 
 // than one line of each of five arrays.
 struct flip_record {
     const uint32_t* occurrences; // positive ones first
-    const int32_t* neighbors;    // var_neighbor
+    const int32_t* neighbors;    // var_neighbor; null where the formula has no lists
     uint32_t positives;
     uint32_t entries; // repeat_bit set when the variable stands twice in some clause
     uint64_t unused;

@@ -153,6 +153,9 @@ struct solver {
     int32_t candidate_tree_min_vars = 2048;
     int32_t aspiration_tree_enter_size = 2048;
     int32_t aspiration_tree_leave_size = 512;
+    // Neighbours from the clause records where the formula has lists too:
+    // for tests, which compare the two ways on one formula.
+    bool clause_neighbors_forced = false;
     position_tree candidate_tree{&goodvar_stack_fill_pointer, &var_records, &time_stamp};
     std::vector<int32_t> candidate_position; // a member's position in goodvar_stack, while the tree is on
     std::vector<int32_t> candidate_doomed;   // the clean-up's positions to empty

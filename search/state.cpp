@@ -52,7 +52,8 @@ void fill_flip_records(solver& s) {
     const formula& f = *s.f;
     for (int32_t v = 1; v <= f.num_vars; ++v) {
         const uint32_t entries = static_cast<uint32_t>(f.occ_end[v] - f.occ_begin[v]);
-        s.flip_records[v] = {f.occ_begin[v], f.var_neighbor[v], static_cast<uint32_t>(f.occ_split[v] - f.occ_begin[v]),
+        s.flip_records[v] = {f.occ_begin[v], f.var_neighbor != nullptr ? f.var_neighbor[v] : nullptr,
+                             static_cast<uint32_t>(f.occ_split[v] - f.occ_begin[v]),
                              entries | (f.var_has_repeat[v] ? repeat_bit : 0), 0};
     }
 }

@@ -40,11 +40,18 @@ struct trace {
 // The real search from one seed.
 // With random_flips, every other flip is of a random variable instead of
 // the chosen one, so that a flipped variable can stay a candidate.
-trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips) {
+// from_clauses: neighbours read off the clause records, not the lists.
+trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips,
+          bool from_clauses = false) {
+    s.clause_neighbors_forced = from_clauses;
     s.candidate_tree_enter_size = s.aspiration_tree_enter_size = enter;
     s.candidate_tree_leave_size = s.aspiration_tree_leave_size = leave;
     s.candidate_tree_min_vars = 0;
     load_and_bind(text);
+    s.clause_neighbors_forced = false;
+    if (from_clauses) {
+        EXPECT_TRUE(s.accelerators_on.clause_neighbors);
+    }
     // Smoothings often, so that some leave candidates without a positive
     // score for the next clean-up.
     s.weights.threshold = 3;
@@ -118,6 +125,45 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                 ASSERT_TRUE(walked.steps[i] == treed.steps[i])
                     << "seed " << seed << ", step " << i << ": flipped " << walked.steps[i].flipped << " walking, "
                     << treed.steps[i].flipped << " with the tree";
+        }
+    }
+    s.candidate_tree_enter_size = 256;
+    s.candidate_tree_leave_size = 64;
+    s.candidate_tree_min_vars = 2048;
+    s.aspiration_tree_enter_size = 2048;
+    s.aspiration_tree_leave_size = 512;
+}
+
+// Uniform 3-SAT formulas without neighbour lists take the neighbours from
+// the clause records, in clause order and with repeats: the same search,
+// with and without the trees, and for variables that stand twice in a clause.
+TEST(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
+    test_support::clause_list repeats;
+    std::mt19937 rng(11);
+    for (int c = 0; c < 700; ++c) {
+        std::vector<int> cl;
+        for (int k = 0; k < 3; ++k) cl.push_back((rng() % 2 ? 1 : -1) * (1 + static_cast<int>(rng() % 160)));
+        if (c % 7 == 0) cl[2] = rng() % 2 ? cl[0] : -cl[0]; // twice, with either sign
+        repeats.push_back(cl);
+    }
+    const std::vector<tree_case> cases = {
+        {"3-SAT, 300 variables", uniform_formula(3, 300, 1275, 4), 2, 1, 6000, true},
+        {"3-SAT with variables twice in a clause", dimacs(160, repeats), 3, 1, 6000, true},
+        {"3-SAT, 30000 variables", uniform_formula(3, 30000, 126000, 5), 256, 64, 3000, false},
+    };
+    for (const tree_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned seed : {1u, 2u}) {
+            const bool random_flips = seed == 2;
+            for (const auto& [enter, leave] : {std::pair{1 << 30, 1 << 30}, std::pair{c.enter, c.leave}}) {
+                const trace lists = run(c.text, seed, c.steps, enter, leave, random_flips);
+                const trace clauses = run(c.text, seed, c.steps, enter, leave, random_flips, true);
+                ASSERT_EQ(lists.tree_steps, clauses.tree_steps);
+                for (size_t i = 0; i < lists.steps.size(); ++i)
+                    ASSERT_TRUE(lists.steps[i] == clauses.steps[i])
+                        << "seed " << seed << ", trees from " << enter << ", step " << i << ": flipped "
+                        << lists.steps[i].flipped << " with lists, " << clauses.steps[i].flipped << " from clauses";
+            }
         }
     }
     s.candidate_tree_enter_size = 256;
