@@ -6,6 +6,12 @@
 //
 // The tree does not watch the set: whoever changes a member, its score or
 // its stamp refreshes that position (or rebuilds the tree).
+//
+// A node keeps its winner's score and stamp beside its position, so that a
+// refresh compares with the node next to it in the same line instead of
+// looking up the sibling's member, record and stamp, three lines at random
+// per level. The leaves are not stored: a leaf is its position, below the
+// fill pointer, and its key is read from the member itself.
 #pragma once
 
 #include <cstddef>
@@ -35,16 +41,24 @@ public:
     void refresh(size_t p);
 
     // The best member; the set must not be empty.
-    int32_t best() const { return members_[node_[1]]; }
+    int32_t best() const { return members_[node_[1].position]; }
 
     static constexpr int32_t none = -1; // a leaf past the fill pointer, or a node over only such leaves
+
+    // A node's winner: its key (order_key, position_tree.cpp) and position.
+    // Sixteen bytes, so that a node and its sibling share a line.
+    struct node {
+        int64_t key;
+        int32_t position;
+        int32_t unused;
+    };
 
 private:
     const int32_t* members_ = nullptr;
     const int32_t* fill_;
     var_record* const* records_;
     int32_t* const* stamps_;
-    std::vector<int32_t> node_; // node_[1] is the root, node_[leaves_ + p] the leaf of position p
-    size_t leaves_ = 0;
-    size_t used_ = 0; // leaves from here on hold none
+    std::vector<node> node_; // node_[1] is the root; node i's children are 2i and 2i + 1, leaves from leaves_ on
+    size_t leaves_ = 0;      // at least 2 once reserved, so the root is a node
+    size_t used_ = 0;        // leaves from here on hold none
 };
