@@ -82,7 +82,7 @@ inline const int32_t* record_vars(solver& s, size_t word) {
 // clause's variables as soon as the clause's record is in, for the
 // neighbour pass that reads them off the records (uniform 3-SAT).
 template <int K, bool Note, bool Ahead = false>
-void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
+[[gnu::always_inline]] inline void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
     // Once: the counts' and masks' stores could, for all the compiler knows,
     // change the rows' stride.
     int32_t* const row_a_p = flip_row(s, row_a);
@@ -159,24 +159,27 @@ void flip_3SAT_sweep(solver& s, int32_t v, const flip_sweeps& sweeps) {
 // v's share of make minus break only changes sign.
 namespace {
 
-template <bool Note>
-void flip_3SAT_plain(solver& s, int32_t v) {
+// Clauses: the neighbours come from the clause records (uniform 3-SAT).
+// Inlined, with the sweeps, as one function per variant: a call is a share
+// of a flip on small formulas.
+template <bool Note, bool Clauses>
+[[gnu::always_inline]] inline void flip_3SAT_plain(solver& s, int32_t v) {
     const int32_t old = s.var_records[v].score;
     const int32_t value = s.cur_soln[v] = 1 - s.cur_soln[v];
 
     const flip_record& f = s.flip_records[v];
     if (f.entries & repeat_bit)
         s.f->uniform_clause_len == 3 ? flip_3SAT_ordered<3>(s, v) : flip_3SAT_ordered<0>(s, v);
-    else if (s.f->uniform_clause_len == 3 && s.accelerators_on.clause_neighbors && s.accelerators_on.prefetch)
+    else if (Clauses && s.accelerators_on.prefetch)
         flip_3SAT_sweep<3, Note, true>(s, v, sweeps_of(f, value));
-    else if (s.f->uniform_clause_len == 3)
+    else if (Clauses || s.f->uniform_clause_len == 3)
         flip_3SAT_sweep<3, Note>(s, v, sweeps_of(f, value));
     else
         flip_3SAT_sweep<0, Note>(s, v, sweeps_of(f, value));
 
     s.var_records[v].score = -old;
     s.var_records[v].conf_change = false;
-    if (s.accelerators_on.clause_neighbors) {
+    if constexpr (Clauses) {
         if (s.accelerators_on.candidate_tree) {
             candidate_tree_clause_pass(s, v, Note);
         } else {
@@ -192,6 +195,13 @@ void flip_3SAT_plain(solver& s, int32_t v) {
     }
     clean_goodvar_stack<true>(s);
     update_neighbors<true>(s, v);
+}
+
+// Apart, so that the flips of small formulas, which keep their lists, stay
+// as compact as they were: there a call or a test is a share of a flip.
+template <bool Note>
+[[gnu::noinline]] void flip_3SAT_from_clauses(solver& s, int32_t v) {
+    flip_3SAT_plain<Note, true>(s, v);
 }
 
 // The records the flip of v reads first: its clauses' and its neighbours'.
@@ -212,10 +222,16 @@ void prefetch_flip(solver& s, int32_t v) {
 void flip_3SAT(solver& s, int32_t v) {
     if (s.accelerators_on.prefetch) prefetch_flip(s, v);
     if (!s.accelerators_on.aspiration_tree) {
-        flip_3SAT_plain<false>(s, v);
+        if (s.accelerators_on.clause_neighbors)
+            flip_3SAT_from_clauses<false>(s, v);
+        else
+            flip_3SAT_plain<false, false>(s, v);
         return;
     }
     aspiration_tree_note_before_flip(s, v);
-    flip_3SAT_plain<true>(s, v);
+    if (s.accelerators_on.clause_neighbors)
+        flip_3SAT_from_clauses<true>(s, v);
+    else
+        flip_3SAT_plain<true, false>(s, v);
     aspiration_tree_note_after_flip(s, v);
 }
