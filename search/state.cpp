@@ -116,9 +116,10 @@ void size_search_state(solver& s) {
 
 int64_t search_state_bytes(const formula& f) {
     const int64_t vars = var_slots(f.num_vars), clauses = clause_slots(f.num_clauses);
-    // Values, scores, stamps and the two variable sets, then the trees'
-    // nodes (two per leaf, leaves a power of two) and positions.
-    int64_t per_var = 3 * 4 + 2 * 4 + 2 * 2 * 2 * 4 + 2 * 4 + 1;
+    // Values, scores, stamps and the two variable sets, then the two trees'
+    // nodes (one per leaf, leaves a power of two, search/position_tree.hpp)
+    // and positions.
+    int64_t per_var = 3 * 4 + 2 * 4 + 2 * 2 * static_cast<int64_t>(sizeof(position_tree::node)) + 2 * 4 + 1;
     int64_t per_clause = 4; // the unsatisfied set
     if (uses_long_clause_strategy(f.probtype)) {
         per_var += 3 * 4 + 2;
