@@ -45,13 +45,11 @@ void store_clause(formula_builder& b, const int32_t* lits, int32_t count, int64_
     formula& f = *b.target;
     const int32_t c = b.next_clause++;
     lit_entry* list = append_clause_list(f, c, count);
-    int32_t* counted = f.occurrence_count;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t lit = lits[k];
         const int32_t var = lit < 0 ? -lit : lit;
         const int32_t polarity = lit > 0 ? 1 : 0;
         list[k] = make_lit_entry(var, polarity);
-        ++counted[2 * static_cast<int64_t>(var) + polarity];
     }
     list[count] = make_lit_entry(0, 0);
     note_repeats(f, list, count, b.sorted_vars);

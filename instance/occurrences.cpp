@@ -4,11 +4,36 @@
 
 #include "instance/arrays.hpp"
 #include "instance/list_blocks.hpp"
+#include "instance/neighbors.hpp"
 #include "instance/read_poll.hpp"
 
 int32_t var_count_table::operator[](size_t v) const {
     return static_cast<int32_t>(owner->occ_end[v] - owner->occ_begin[v]);
 }
+
+namespace {
+
+// Entries between a counter's request and its use.
+constexpr int64_t ahead = 64;
+
+// Each variable's occurrences by sign, in one pass over the clause lists in
+// memory (the closing entries count for variable 0, which is dropped).
+// Counted as each clause was read, every literal's counter was a miss of
+// its own in a row; here the counters of the literals ahead are requested
+// first, so that their misses overlap.
+void count_occurrences(formula& f) {
+    int32_t* const counted = f.occurrence_count;
+    const lit_entry* const pool = f.clause_lit.pool;
+    const int64_t used = f.pool_used;
+    for (int64_t i = 0; i < used; ++i) {
+        poll_reading_at(f, i);
+        if (i + ahead < used) __builtin_prefetch(counted + 2 * int64_t{pool[i + ahead].var_index}, 1);
+        ++counted[2 * int64_t{pool[i].var_index} + pool[i].polarity];
+    }
+    counted[0] = 0;
+}
+
+} // namespace
 
 bool build_variable_lists(formula& f) {
     const bool uniform = f.clause_lit_count.counts == nullptr;
@@ -25,7 +50,10 @@ bool build_variable_lists(formula& f) {
         allocate_array(f.occ_end, var_slots(f.num_vars));
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(f.occ_pool, total > 0 ? total : 1);
-        allocate_array(f.clause_var_pool, total > 0 ? total : 1);
+        // Only the neighbour lists' build and other clause lengths read it:
+        // uniform 3-SAT clauses keep their variables in the search's records.
+        if (neighbor_lists_wanted(f) || f.uniform_clause_len != 3)
+            allocate_array(f.clause_var_pool, total > 0 ? total : 1);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -36,6 +64,7 @@ bool build_variable_lists(formula& f) {
     // Each part's place from the reader's counts; while the occurrences are
     // written, occ_split[v] is where v's next positive one goes and
     // occ_end[v] its next negative one, so both end where they belong.
+    count_occurrences(f);
     const int32_t* counted = f.occurrence_count;
     int64_t offset = 0;
     for (int32_t v = 1; v <= f.num_vars; ++v) {
@@ -51,17 +80,23 @@ bool build_variable_lists(formula& f) {
     // The one scattered pass: every occurrence, as clause and position in
     // four bytes, into its part of its variable's range, in clause order and
     // within a clause in literal order.
+    // The write pointers of the literals ahead are requested first, as the
+    // counters were.
     uint32_t** const next[2] = {f.occ_end, f.occ_split}; // by polarity
+    const lit_entry* const pool_end = f.clause_lit.pool + f.pool_used;
+    int32_t* const var_pool = f.clause_var_pool;
     offset = 0;
     for (int32_t c = 0; c < f.num_clauses; ++c) {
         poll_reading_at(f, c);
         const int32_t n = f.clause_lit_count[c];
         const lit_entry* lits = f.clause_lit[c];
-        int32_t* vars = f.clause_var_pool + offset;
+        int32_t* vars = var_pool != nullptr ? var_pool + offset : nullptr;
         offset += n;
         for (int32_t k = 0; k < n; ++k) {
+            const lit_entry* later = lits + k + ahead;
+            if (later < pool_end) __builtin_prefetch(next[later->polarity] + later->var_index, 1);
             const int32_t x = lits[k].var_index;
-            vars[k] = x;
+            if (var_pool != nullptr) vars[k] = x;
             *next[lits[k].polarity][x]++ = (static_cast<uint32_t>(c) << occ_clause_shift) |
                                            (static_cast<uint32_t>(k) & occ_position_mask);
         }
