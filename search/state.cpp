@@ -166,8 +166,16 @@ inline bool init_should_stop(solver& s, int32_t i) {
 
 void init_clause_records(solver& s) {
     const bool three = s.f->uniform_clause_len == 3;
+    // The values and records of the variables of the clauses ahead are
+    // requested first, so that their misses overlap.
+    constexpr int32_t ahead = 16;
     for (int32_t c = 0; c < s.f->num_clauses; ++c) {
         if (init_should_stop(s, c)) return;
+        if (c + ahead < s.f->num_clauses)
+            for (const lit_entry* l = s.f->clause_lit[c + ahead]; l->var_index != 0; ++l) {
+                __builtin_prefetch(s.cur_soln + l->var_index);
+                __builtin_prefetch(s.var_records + l->var_index, 1);
+            }
         clause_record& r = s.clause_records[c];
         const lit_entry* lits = s.f->clause_lit[c];
         int32_t count = 0, xor_of_true = 0;
