@@ -251,6 +251,23 @@ TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
         }
 }
 
+// Uniform 3-SAT of 262,144 clauses and more has no neighbour lists; the
+// flip reads the neighbours off the clause records. The checked build,
+// which recomputes the state from scratch every so many steps, would take
+// a minute to solve it, so there the run stops after some steps.
+TEST(EndToEnd, LargeUniform3SatWithoutNeighbourLists) {
+    const std::string formula = generated("planted 3 62500 262500 7");
+#ifdef BRENNIK_CHECKED_BUILD
+    const test_support::run_result r = test_support::run_brennik({"--tries=1", "--steps=30000", formula, "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines,
+              (std::vector<std::string>{"c this is Brennik", "c limit of 1 try of 30000 steps reached", "s UNKNOWN"}));
+#else
+    for (int seed : seeds({1, 2})) expect_solved(formula, seed);
+#endif
+    unlink(formula.c_str());
+}
+
 TEST(EndToEnd, BenchmarkFormulas) {
     SKIP_WITHOUT_BENCH();
     const std::string bench = test_support::bench_dir();
