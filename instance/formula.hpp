@@ -100,7 +100,7 @@ struct formula {
     int32_t* var_neighbor_count = nullptr; // distinct other variables sharing a clause
     int32_t** var_neighbor = nullptr;      // those variables ascending, then 0
     // Both stay null where the formula has no neighbour lists
-    // (neighbor_lists_wanted, instance/neighbors.hpp).
+    // (neighbor_lists_wanted, below).
     // var_lit holds the list only for a variable that stands twice in some
     // clause (var_has_repeat, instance/occurrences.hpp), whose flips must take
     // its entries in this order; every other variable's is the empty list, and
@@ -138,6 +138,16 @@ struct formula {
     bool (*read_poll)(void* context) = nullptr;
     void* read_poll_context = nullptr;
 };
+
+// Large uniform 3-SAT formulas get no neighbour lists (var_neighbor stays
+// null): the search reads a variable's neighbours off the records of its
+// clauses, which its flip has just read, and the lists would be the largest
+// part of the formula and of its reading time. Smaller ones keep them, since
+// there a list costs fewer instructions than the clauses.
+inline constexpr int32_t clause_neighbors_min_clauses = 1 << 18;
+inline bool neighbor_lists_wanted(const formula& f) {
+    return !(f.uniform_clause_len == 3 && f.num_clauses >= clause_neighbors_min_clauses);
+}
 
 // Instance class from the two length bounds.
 int32_t classify(int32_t min_len, int32_t max_len);

@@ -171,7 +171,3 @@ bool build_neighbor_relation(formula& f) {
     shrink_neighbor_block(f, write_at);
     return true;
 }
-
-bool neighbor_lists_wanted(const formula& f) {
-    return !(f.uniform_clause_len == 3 && f.num_clauses >= clause_neighbors_min_clauses);
-}

@@ -4,7 +4,6 @@
 
 #include "instance/arrays.hpp"
 #include "instance/list_blocks.hpp"
-#include "instance/neighbors.hpp"
 #include "instance/read_poll.hpp"
 
 int32_t var_count_table::operator[](size_t v) const {

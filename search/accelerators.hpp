@@ -17,7 +17,7 @@
 //                    the records far exceed the caches
 //   clause_neighbors the 3-SAT flip reads the neighbours of uniform 3-SAT
 //                    clauses off their records instead of a list: where
-//                    the formula has no lists (instance/neighbors.hpp); on
+//                    the formula has no lists (instance/formula.hpp); on
 //                    for the whole run
 #pragma once
 
