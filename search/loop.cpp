@@ -76,8 +76,9 @@ void choose_accelerators(solver& s) {
         // Below some megabytes of records the caches hold them, and the
         // requests would only cost instructions.
         s.accelerators_chosen.prefetch = s.f->num_clauses >= prefetch_min_clauses;
-        s.accelerators_chosen.clause_neighbors = s.f->var_neighbor == nullptr ||
-                                                 (s.f->uniform_clause_len == 3 && s.clause_neighbors_forced);
+        // Only uniform 3-SAT formulas go without lists (instance/formula.hpp).
+        s.accelerators_chosen.clause_neighbors = s.f->uniform_clause_len == 3 &&
+                                                 (s.f->var_neighbor == nullptr || s.clause_neighbors_forced);
     }
     s.accelerators_on.neighbor_rows = s.accelerators_chosen.neighbor_rows;
     s.accelerators_on.prefetch = s.accelerators_chosen.prefetch;
