@@ -117,8 +117,7 @@ void candidate_tree_update_neighbors(solver& s, int32_t v) {
 // Both in one walk over the records of v's clauses, which meets a neighbour
 // once per clause it shares with v: a member is doomed once (its flag goes
 // at once), the survivors are refreshed after the removals have moved
-// members, and the new members come last, in ascending order. v, met where
-// it stands twice in a clause, has its score at 0 for the walk. Note: the
+// members, and the new members come last, in ascending order. Note: the
 // aspiration tree's notes of the neighbours too.
 void candidate_tree_clause_pass(solver& s, int32_t v, bool note) {
     s.candidate_doomed.clear();
@@ -127,14 +126,12 @@ void candidate_tree_clause_pass(solver& s, int32_t v, bool note) {
         s.candidate_doomed.push_back(s.candidate_position[v]);
         own.in_goodvar = 0;
     }
-    const int32_t own_score = own.score;
-    own.score = 0;
     // Each meeting adds to one list at most: the new members from the
     // rows' front, the survivors from their back.
     int32_t* const joining = s.flip_rows;
     int32_t* const staying = s.flip_rows + flip_row_count * s.flip_row_stride;
     size_t joined = 0, stayed = 0;
-    for_each_clause_neighbor(s, v, [&](int32_t x) {
+    walk_neighbor_pass(s, v, [&](int32_t x) {
         var_record& r = s.var_records[x];
         r.conf_change = true;
         if (note && r.in_unsatvar) aspiration_tree_note(s, s.unsat_var_records[x].unsat_pos);
@@ -149,8 +146,6 @@ void candidate_tree_clause_pass(solver& s, int32_t v, bool note) {
             joining[joined++] = x;
         }
     });
-    own.score = own_score;
-    own.conf_change = false;
     remove_doomed(s);
     for (size_t i = 1; i <= stayed; ++i)
         s.candidate_tree.refresh(static_cast<size_t>(s.candidate_position[*(staying - i)]));

@@ -25,6 +25,19 @@ template <typename Visit>
     }
 }
 
+// The walk of a neighbour pass. v, met where it stands twice in a clause,
+// is no neighbour of its own: with its score at 0 for the walk it is taken
+// for no candidate, and it ends with conf_change 0, as its flip left it.
+template <typename Visit>
+[[gnu::always_inline]] inline void walk_neighbor_pass(solver& s, int32_t v, Visit visit) {
+    var_record& own = s.var_records[v];
+    const int32_t own_score = own.score;
+    own.score = 0;
+    for_each_clause_neighbor(s, v, visit);
+    own.score = own_score;
+    own.conf_change = false;
+}
+
 // The list passes append new candidates in ascending order, which decides
 // their positions; here they come in clause order, repeats included. They
 // are few, so a sort by insertion.

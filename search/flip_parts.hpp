@@ -105,27 +105,20 @@ inline void update_neighbors(solver& s, int32_t v) {
     }
 }
 
-// The same from the clause records (search/clause_neighbors.hpp). v, met
-// where it stands twice in a clause, is no neighbour of its own: with its
-// score at 0 for the pass it is not taken as a candidate, and it ends with
-// conf_change 0. The new candidates wait in the flip's rows, free by now,
-// which hold four entries per occurrence. Note: the aspiration tree's notes
-// of the neighbours in the same walk.
+// The same from the clause records (search/clause_neighbors.hpp). The new
+// candidates wait in the flip's rows, free by now, which hold four entries
+// per occurrence. Note: the aspiration tree's notes of the neighbours in
+// the same walk.
 inline void update_clause_neighbors(solver& s, int32_t v, bool note) {
-    var_record& own = s.var_records[v];
-    const int32_t own_score = own.score;
-    own.score = 0;
     int32_t* const pending = s.flip_rows;
     size_t n = 0;
-    for_each_clause_neighbor(s, v, [&](int32_t x) {
+    walk_neighbor_pass(s, v, [&](int32_t x) {
         var_record& r = s.var_records[x];
         r.conf_change = true;
         if (note && r.in_unsatvar) aspiration_tree_note(s, s.unsat_var_records[x].unsat_pos);
         pending[n] = x;
         n += r.score > 0 && r.in_goodvar == 0;
     });
-    own.score = own_score;
-    own.conf_change = false;
     push_ascending(pending, n, [&s](int32_t x) { push_goodvar<true>(s, x); });
 }
 
