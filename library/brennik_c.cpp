@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -82,7 +83,8 @@ struct brennik_solver {
     uint64_t built_version = 0;
     bool built_valid = false;
     solver search{&built};
-    double solve_started = 0;
+    double solve_started = 0; // the calling thread's CPU seconds
+    std::chrono::steady_clock::time_point solve_started_wall;
     double lane_cpu_seconds = 0; // of a race's lanes
 };
 
@@ -160,7 +162,13 @@ int read_code(read_status status) {
 bool solve_should_stop(brennik_solver* s) {
     if (s->interrupted.load(std::memory_order_relaxed)) return true;
     if (s->terminate != nullptr && s->terminate(s->terminate_state) != 0) return true;
-    return s->time_limit > 0 && thread_cpu_seconds() - s->solve_started >= s->time_limit;
+    if (s->time_limit <= 0) return false;
+    // A race's calling thread waits while the seeds search: its own CPU
+    // time would hardly move, so a race counts wall seconds.
+    if (s->threads > 1)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - s->solve_started_wall).count() >=
+               s->time_limit;
+    return thread_cpu_seconds() - s->solve_started >= s->time_limit;
 }
 bool poll_reading(void* context) { return solve_should_stop(static_cast<brennik_solver*>(context)); }
 
@@ -763,6 +771,7 @@ namespace {
 
 int solve_now(brennik_solver* s) {
     s->solve_started = thread_cpu_seconds();
+    s->solve_started_wall = std::chrono::steady_clock::now();
     s->error.clear();
     s->model.clear();
     s->best.clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -124,6 +125,37 @@ TEST(ManySolvers, RaceOfSeedsGivesTheWinnersOwnRun) {
                 ++matches;
         }
         EXPECT_GE(matches, 1);
+    }
+}
+
+// A race's time limit counts wall seconds, which the calling thread spends
+// waiting: its own CPU time hardly moves. A solve that misses the limit is
+// interrupted after some seconds, so that the test fails instead of hanging.
+TEST(ManySolvers, TimeLimitEndsARace) {
+    for (int32_t threads : {2, 4, 8, 64}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        solver_handle s;
+        add_clauses(s, all_of_three); // never satisfied
+        ASSERT_EQ(brennik_set_threads(s, threads), BRENNIK_OK);
+        ASSERT_EQ(brennik_set_time_limit(s, 0.3), BRENNIK_OK);
+        std::atomic<bool> done{false};
+        const auto started = std::chrono::steady_clock::now();
+        std::thread watchdog([&] {
+            while (!done && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!done) {
+                brennik_interrupt(s);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        const int result = brennik_solve(s);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        done = true;
+        watchdog.join();
+        EXPECT_EQ(result, BRENNIK_UNKNOWN);
+        EXPECT_GE(wall, 0.3);
+        EXPECT_LT(wall, 5.0) << "the limit did not end the race: interrupted";
+        EXPECT_GT(brennik_flips(s), 0);
     }
 }
 
