@@ -123,6 +123,7 @@ void run_try(solver& s, int32_t max_steps) {
         if (++s.step >= s.step_budget.load(std::memory_order_relaxed)) [[unlikely]] {
             if (s.step >= max_steps) return;
             s.step_budget.store(next_budget(s, max_steps), std::memory_order_relaxed);
+            if (s.stop_flag != nullptr) std::atomic_thread_fence(std::memory_order_seq_cst); // as in local_search
             // A step that satisfied the formula ends the try as solved.
             if (s.unsat_stack_fill_pointer != 0 && stop_asked(s, s.search_poll)) {
                 s.search_stopped = true;
@@ -140,6 +141,12 @@ void local_search(solver& s, int32_t max_steps) {
     s.fewest_unsat = s.unsat_stack_fill_pointer;
     if (max_steps <= 0) return;
     s.step_budget.store(next_budget(s, max_steps), std::memory_order_relaxed);
+    // Another thread may have lowered the budget just before that store
+    // (stop_race): its flag is then seen here, and the try polls at once.
+    if (s.stop_flag != nullptr) {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (s.stop_flag->load(std::memory_order_relaxed)) s.step_budget.store(0, std::memory_order_relaxed);
+    }
     if (s.track_fewest)
         run_try<true>(s, max_steps);
     else

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -25,6 +26,9 @@ void poll_race_now(race_track& race) {
 
 void stop_race(race_track& race) {
     race.stop.store(true, std::memory_order_relaxed);
+    // Pairs with the lane's fence between storing its budget and reading the
+    // flag: a lane that overwrites our lowered budget sees the flag.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     poll_race_now(race);
 }
 
@@ -41,8 +45,19 @@ struct race_run {
     int32_t tries_limit;
     int32_t flips_limit;
     const try_hooks& hooks;
+    // The last lane to end wakes the watching thread. Only that one takes
+    // the lock: with thousands of lanes on a few cores, a lane preempted
+    // while it holds a lock keeps everyone else waiting for a whole round of
+    // the scheduler.
     std::mutex lock;
     std::condition_variable ended;
+    // Lane i waits at go[i] until every thread is made: lanes already
+    // searching would take the cores from the thread that makes the rest,
+    // and making N of them would cost time growing with N squared. The
+    // calling thread then wakes lane 0 only, and lane i wakes 2i+1 and 2i+2:
+    // a thread that woke thousands itself would wait behind all of them for
+    // its next turn on a core, and with it the time limit and the signals.
+    std::unique_ptr<std::atomic<int32_t>[]> go;
 };
 
 double thread_cpu_seconds() {
@@ -51,7 +66,15 @@ double thread_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+void open_gate(race_run& run, int64_t lane) {
+    run.go[lane].store(1, std::memory_order_release);
+    run.go[lane].notify_one();
+}
+
 void run_lane(race_run& run, race_lane& lane) {
+    const int64_t i = &lane - run.race.lanes;
+    run.go[i].wait(0, std::memory_order_acquire);
+    for (int64_t child = 2 * i + 1; child <= 2 * i + 2 && child < run.race.count; ++child) open_gate(run, child);
     const double started = thread_cpu_seconds();
     solver& s = *lane.s;
     s.stop_flag = &run.race.stop;
@@ -64,8 +87,8 @@ void run_lane(race_run& run, race_lane& lane) {
     s.stop_flag = nullptr;
     lane.cpu_seconds = thread_cpu_seconds() - started;
     if (lane.solved || lane.out_of_memory) stop_race(run.race);
+    if (run.race.running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     std::lock_guard<std::mutex> hold(run.lock);
-    run.race.running.fetch_sub(1, std::memory_order_relaxed);
     run.ended.notify_all();
 }
 
@@ -74,10 +97,11 @@ void run_lane(race_run& run, race_lane& lane) {
 bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
               void (*watch)(race_track& race, void* context), void* context, double watch_seconds, int32_t& winner) {
     winner = -1;
-    race_run run{race, tries_limit, flips_limit, hooks, {}, {}};
+    race_run run{race, tries_limit, flips_limit, hooks, {}, {}, {}};
     std::vector<std::thread> threads;
     try {
         threads.reserve(static_cast<size_t>(race.count));
+        run.go = std::make_unique<std::atomic<int32_t>[]>(static_cast<size_t>(race.count));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -95,11 +119,13 @@ bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const 
             pthread_sigmask(SIG_SETMASK, &before, nullptr);
             stop_race(race);
             race.running.fetch_sub(race.count - i, std::memory_order_relaxed);
+            open_gate(run, 0);
             for (std::thread& t : threads) t.join();
             return false;
         }
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    open_gate(run, 0);
     {
         std::unique_lock<std::mutex> hold(run.lock);
         const auto interval = std::chrono::duration<double>(watch_seconds > 0 ? watch_seconds : 3600);
