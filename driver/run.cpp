@@ -1,11 +1,13 @@
 #include "driver/run.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <sys/times.h>
@@ -189,7 +191,14 @@ int solve_command_line(int argc, char** argv) {
     // The reader's own entry point prints and exits on a malformed file; the
     // driver prints its line itself, under the same rule as its own errors.
     input_source src;
-    if (!open_source(src, path)) return refuse("Invalid filename: " + name);
+    if (!open_source(src, path)) {
+        // The line on standard output is the program's own; the reason goes
+        // beside it, as the reader's warnings do.
+        const int reason = errno;
+        const int status = refuse("Invalid filename: " + name);
+        std::fprintf(stderr, "brennik: %s: %s\n", name.c_str(), std::strerror(reason));
+        return status;
+    }
     watch.start = start;
     watch.time_limit = options.time_limit;
     if (watch.time_limit > 0) {

@@ -60,7 +60,11 @@ void print_help() {
     emit("  20    with --exit-codes: s UNSATISFIABLE");
     emit("  255   wrong arguments or options, a file that cannot be opened, a");
     emit("        malformed, corrupt or truncated formula, one over capacity, or");
-    emit("        a report that cannot be written (one line on standard error)");
+    emit("        a report that cannot be written. A bad option, and a report");
+    emit("        that cannot be written, are one line on standard error; every");
+    emit("        other error is one line on standard output after the banner");
+    emit("        (for a file that cannot be opened, the reason follows on");
+    emit("        standard error)");
     emit("  a stopping signal ends the process by that signal");
     emit("");
     emit("See brennik(1).");

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instance/formula.hpp"
@@ -416,11 +417,16 @@ TEST(ReaderErrors, SameMessageWhenReadByteByByte) {
 
 TEST(ReaderErrors, UnopenablePath) {
     const std::string dir = test_support::temp_dir();
-    for (const std::string& path : {dir + "/brennik-no-such-file.cnf", dir}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/brennik-no-such-file.cnf", "No such file or directory"},
+        {dir, "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         test_support::run_result r = test_support::run_brennik({path, "1"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.lines, (std::vector<std::string>{"c this is Brennik", "Invalid filename: " + path}));
+        EXPECT_EQ(r.err, "brennik: " + path + ": " + reason + "\n");
     }
 }
 
