@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,28 +22,56 @@ using wall_clock = std::chrono::steady_clock;
 
 double seconds_since(wall_clock::time_point t) { return std::chrono::duration<double>(wall_clock::now() - t).count(); }
 
-// What a lane's progress line reads: published by the lane at its polls,
-// read by the watching thread.
+// What a lane's progress line reads: published by the lane while its try
+// searches and as it ends, read by the watching thread. Inside init() the
+// sets are half built and fewest_unsat is the last try's, so a lane in
+// init() publishes nothing and its line tells of the try before. The lock
+// keeps a line's numbers those of one moment; only the lane and the
+// watching thread take it.
 struct lane_progress {
     int32_t seed = 0;
-    std::atomic<int32_t> try_number{0};
-    std::atomic<int32_t> step{0};
-    std::atomic<int32_t> unsat{0};
-    std::atomic<int32_t> fewest{0};
-    std::atomic<int64_t> flips{0};
+    std::mutex lock;
+    bool shown = false; // something published
+    int32_t try_number = 0;
+    int32_t step = 0;
+    int32_t unsat = 0;
+    int32_t fewest = 0;
+    int64_t flips = 0;
+    bool in_init = true; // the lane's own
 };
 
+void publish(lane_progress& p, int32_t try_number, int32_t step, int32_t unsat, int32_t fewest, int64_t flips) {
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.shown = true;
+    p.try_number = try_number;
+    p.step = step;
+    p.unsat = unsat;
+    p.fewest = fewest;
+    p.flips = flips;
+}
+
+lane_progress& progress_of(solver& s) { return *static_cast<lane_progress*>(s.owner); }
+
 bool publish_progress(solver& s) {
-    lane_progress& p = *static_cast<lane_progress*>(s.owner);
-    p.step.store(s.step, std::memory_order_relaxed);
-    p.unsat.store(s.unsat_stack_fill_pointer, std::memory_order_relaxed);
-    p.fewest.store(s.fewest_unsat, std::memory_order_relaxed);
-    p.flips.store(s.total_flips + s.step, std::memory_order_relaxed);
+    lane_progress& p = progress_of(s);
+    if (!p.in_init)
+        publish(p, static_cast<int32_t>(s.tries_made - 1), s.step, s.unsat_stack_fill_pointer, s.fewest_unsat,
+                s.total_flips + s.step);
     return false;
 }
 
+// Before init(): the last try as it ended.
 void note_try(solver& s, int32_t try_number) {
-    static_cast<lane_progress*>(s.owner)->try_number.store(try_number, std::memory_order_relaxed);
+    lane_progress& p = progress_of(s);
+    if (try_number > 0) publish(p, try_number - 1, s.step, s.unsat_stack_fill_pointer, s.fewest_unsat, s.total_flips);
+    p.in_init = true;
+}
+
+// After init(), before the try's first step (which sets fewest_unsat).
+void note_search(solver& s, int32_t try_number) {
+    lane_progress& p = progress_of(s);
+    p.in_init = false;
+    publish(p, try_number, 0, s.unsat_stack_fill_pointer, s.unsat_stack_fill_pointer, s.total_flips);
 }
 
 struct race_watch {
@@ -77,14 +106,17 @@ void watch_race(race_track& race, void* context) {
     w.next_progress = std::floor(now) + 1;
     const double searched = now - w.searching_since;
     for (const auto& p : *w.lanes) {
-        const int64_t flips = p->flips.load(std::memory_order_relaxed);
+        std::unique_lock<std::mutex> hold(p->lock);
+        if (!p->shown) continue;
+        const int32_t try_number = p->try_number, step = p->step, unsat = p->unsat, fewest = p->fewest;
+        const int64_t flips = p->flips;
+        hold.unlock();
         emit_comment(
-            "c progress: seed " + std::to_string(p->seed) + ": try " +
-            std::to_string(int64_t{p->try_number.load(std::memory_order_relaxed)} + 1) + ", " +
-            count_of(p->step.load(std::memory_order_relaxed), "step", "steps") + ", " +
+            "c progress: seed " + std::to_string(p->seed) + ": try " + std::to_string(int64_t{try_number} + 1) + ", " +
+            count_of(step, "step", "steps") + ", " +
             count_of(searched > 0 ? static_cast<int64_t>(static_cast<double>(flips) / searched) : 0, "flip", "flips") +
-            " per second, " + std::to_string(p->unsat.load(std::memory_order_relaxed)) + " unsatisfied, fewest " +
-            std::to_string(p->fewest.load(std::memory_order_relaxed)) + " in this try");
+            " per second, " + std::to_string(unsat) + " unsatisfied, fewest " + std::to_string(fewest) +
+            " in this try");
     }
 }
 
@@ -142,7 +174,7 @@ int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock
     signal_threads = n;
     run_phase = phase_searching;
     int32_t winner = -1;
-    const try_hooks hooks{watch.progress ? note_try : nullptr, nullptr};
+    const try_hooks hooks{watch.progress ? note_try : nullptr, watch.progress ? note_search : nullptr};
     if (!run_race(race, static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps), hooks, watch_race,
                   &watch, 0.005, winner))
         throw std::bad_alloc(); // no threads to be had: the run cannot take place

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -141,6 +142,29 @@ TEST(Threads, LimitsEndEverySeed) {
     EXPECT_NE(timed.out.find("c time limit of 0.3 s reached"), std::string::npos) << timed.out;
     EXPECT_NE(timed.out.find("\ns UNKNOWN\n"), std::string::npos);
     EXPECT_NE(timed.out.find("c tries = "), std::string::npos);
+}
+
+// Each seed's progress line speaks of a try that searches: never of one
+// whose init() is half done, nor of one not begun. Tries of 1000 steps over
+// a formula large enough that init() looks up as it goes keep every seed in
+// init() for most of the run.
+TEST(Threads, ProgressLinesSpeakOfSearchingTries) {
+    const std::string path = test_support::temp_file("");
+    ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + " uniform 3 200000 840000 1 > '" + path + "'").c_str()), 0);
+    const run_result r = run_brennik({"-v", "-t", "2.5", "--steps=1000", "--threads=2", path, "1"});
+    std::remove(path.c_str());
+    EXPECT_EQ(r.status, 0);
+    int lines = 0;
+    for (const std::string& line : r.lines) {
+        long seed = 0, unsat = 0, fewest = 0;
+        if (std::sscanf(line.c_str(), "c progress: seed %ld: try %*d, %*[^,], %*[^,], %ld unsatisfied, fewest %ld",
+                        &seed, &unsat, &fewest) != 3)
+            continue;
+        ++lines;
+        EXPECT_GT(fewest, 0) << line;
+        EXPECT_LE(fewest, unsat) << line;
+    }
+    EXPECT_GT(lines, 0) << r.out;
 }
 
 // Seeds whose states would exceed the machine's memory are refused before
