@@ -1,18 +1,23 @@
 #include "instance/decompress.hpp"
 
-#include <bzlib.h>
 #include <cstdlib>
 #include <cstring>
-#include <lzma.h>
 #include <new>
 #include <string>
+
+// BRENNIK_NO_DECODERS: the IPASIR archive's build. IPASIR reads no files,
+// so its hosts must not need the decoders' libraries; compressed data is
+// still told by its first bytes, and refused rather than read as text.
+#ifndef BRENNIK_NO_DECODERS
+#include <bzlib.h>
+#include <lzma.h>
 #include <zlib.h>
+#endif
 
 namespace {
 
 constexpr int64_t head_size = 13;       // an lzma header, the longest signature looked at
 constexpr int64_t input_size = 1 << 18; // compressed bytes taken from the file at a time
-constexpr int64_t max_room = 1 << 30;   // output per decoder call; its counters are 32-bit
 
 struct decoder {
     input_source raw; // the file, pipe or memory underneath
@@ -24,10 +29,12 @@ struct decoder {
     bool failed = false;      // a read has returned -1; so will every later one
     bool member_open = false; // a gzip member or a stream is being decoded
     bool done = false;        // the last member has ended
+#ifndef BRENNIK_NO_DECODERS
     bool z_live = false, bz_live = false, xz_live = false;
     z_stream z{};
     bz_stream bz{};
     lzma_stream xz = LZMA_STREAM_INIT;
+#endif
 };
 
 const char* format_name(compression c) {
@@ -76,6 +83,9 @@ bool fill(decoder* d, int64_t want) {
     }
     return true;
 }
+
+#ifndef BRENNIK_NO_DECODERS
+constexpr int64_t max_room = 1 << 30; // output per decoder call; its counters are 32-bit
 
 // Outcome of one decoder call.
 enum class step_result { progress, member_end, failure, out_of_memory };
@@ -211,6 +221,7 @@ int64_t read_decoded(input_source* self, char* buf, int64_t n) {
     }
     return produced;
 }
+#endif
 
 int64_t read_plain(input_source* self, char* buf, int64_t n) {
     auto* d = static_cast<decoder*>(self->state);
@@ -253,15 +264,25 @@ int64_t read_first(input_source* self, char* buf, int64_t n) {
     if (const char* other = foreign_format(d->in + d->pos, d->len - d->pos))
         return fail(self, d, std::string(other) + " data, which brennik does not decode; decompress it first");
     d->format = detect_compression(d->in + d->pos, d->len - d->pos);
+#ifdef BRENNIK_NO_DECODERS
+    if (d->format != compression::plain)
+        return fail(self, d,
+                    std::string(format_name(d->format)) +
+                        " data, which libipasirbrennik does not decode; decompress it first");
+    self->read = read_plain;
+#else
     self->read = d->format == compression::plain ? read_plain : read_decoded;
+#endif
     return self->read(self, buf, n);
 }
 
 void close_decoded(input_source* self) {
     auto* d = static_cast<decoder*>(self->state);
+#ifndef BRENNIK_NO_DECODERS
     if (d->z_live) inflateEnd(&d->z);
     if (d->bz_live) BZ2_bzDecompressEnd(&d->bz);
     if (d->xz_live) lzma_end(&d->xz);
+#endif
     std::free(d->in);
     if (d->raw.close != nullptr) d->raw.close(&d->raw);
     delete d;

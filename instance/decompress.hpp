@@ -18,5 +18,6 @@ compression detect_compression(const unsigned char* head, int64_t size);
 // and bzip2 and xz streams that follow one another are decoded in turn, as
 // the command-line tools do; bytes after the last one that begin no further
 // member are ignored. Corrupt or truncated data makes a read return -1 with
-// the reason in src.error.
+// the reason in src.error. Built with BRENNIK_NO_DECODERS, it decodes
+// nothing: compressed data fails the first read.
 void decode_source(input_source& src);

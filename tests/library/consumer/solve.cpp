@@ -1,8 +1,9 @@
 // solve FILE SEED: a C++ host of either static archive (IPASIR with
-// -DSOLVE_IPASIR, whose solves are seed 1's). It reads the formula with the
-// standard library and prints "s SATISFIABLE" and the model as the
-// program's v lines, so that the two can be compared. Its vectors, strings and streams are
-// the standard library's inline code that the archives also hold.
+// -DSOLVE_IPASIR, through the installed ipasir.h; its solves are seed 1's).
+// It reads the formula with the standard library and prints "s SATISFIABLE"
+// and the model as the program's v lines, so that the two can be compared.
+// Its vectors, strings and streams are the standard library's inline code
+// that the archives also hold.
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -11,13 +12,7 @@
 #include <vector>
 
 #ifdef SOLVE_IPASIR
-extern "C" {
-void* ipasir_init(void);
-void ipasir_release(void* solver);
-void ipasir_add(void* solver, int32_t lit_or_zero);
-int ipasir_solve(void* solver);
-int32_t ipasir_val(void* solver, int32_t lit);
-}
+#include <ipasir.h>
 #else
 #include <brennik.h>
 #endif

@@ -2,12 +2,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-const char* ipasir_signature(void);
-void* ipasir_init(void);
-void ipasir_release(void* solver);
-void ipasir_add(void* solver, int32_t lit_or_zero);
-int ipasir_solve(void* solver);
-int32_t ipasir_val(void* solver, int32_t lit);
+#include <ipasir.h>
 
 int main(void) {
     void* solver = ipasir_init();
