@@ -200,7 +200,9 @@ class Solver:
 
     def delete(self):
         """Frees the solver; another may be made then. A solve in another
-        thread is stopped first (it answers None), and delete waits for it."""
+        thread is stopped first (it answers None), and delete waits for it.
+        After it every call but delete() and interrupt() raises ValueError,
+        as a closed file does."""
         handle = getattr(self, "_handle", None)
         if not handle:
             return
@@ -210,6 +212,7 @@ class Solver:
             if self._handle:
                 _lib.brennik_delete(self._handle)
                 self._handle = None
+                self._result = None
         finally:
             self._lock.release()
 
@@ -218,12 +221,16 @@ class Solver:
             self.delete()
 
     def __enter__(self):
+        self._live()
         return self
 
     def __exit__(self, *exc):
         self.delete()
 
     def _live(self):
+        # Checked before the arguments, so that a deleted solver says so
+        # whatever it is given, and again under the lock against a delete()
+        # from another thread.
         if not self._handle:
             raise ValueError("the solver was deleted")
         return self._handle
@@ -242,6 +249,7 @@ class Solver:
         """Adds clauses: an iterable of iterables of non-zero integers, or an
         object with a clauses attribute (a PySAT CNF, say). Nothing is added
         if one of them is not a literal."""
+        self._live()
         clauses = getattr(formula, "clauses", formula)
         numbers = array.array("i")
         for clause in clauses:
@@ -254,6 +262,7 @@ class Solver:
         """Adds the clauses of a DIMACS file (plain or compressed), read as the
         program reads it. ValueError names the file and line of a malformed one;
         what the reading let pass comes as a FormulaWarning."""
+        self._live()
         path, encoded = _path(path)
         with self._lock:
             self._check(_lib.brennik_read_file(self._live(), encoded), path)
@@ -264,6 +273,7 @@ class Solver:
     def set_phases(self, literals):
         """The first try of the next solve starts from these values instead of
         drawing them (a variable left out is drawn); later tries draw as usual."""
+        self._live()
         numbers = array.array("i", (_literal(lit) for lit in literals))
         with self._lock:
             self._check(_lib.brennik_set_phases(self._live(), *_buffer(numbers)))
@@ -279,6 +289,7 @@ class Solver:
         brennik --threads does: the lowest seed of those that found a model
         first wins, and get_model() and accum_stats() are its own; the time
         limit is then wall-clock seconds."""
+        self._live()
         units = [_literal(lit) for lit in assumptions]
         seed = _integer(_DEFAULT_SEED if seed is None else seed, _INT32_MIN, _INT32_MAX, "seed")
         tries = _integer(_DEFAULT_TRIES if tries is None else tries, 1, _INT32_MAX, "tries")
@@ -326,7 +337,9 @@ class Solver:
         return outcome[0]
 
     def interrupt(self):
-        """Stops the solve that runs now (from another thread); it answers None."""
+        """Stops the solve that runs now (from another thread); it answers None.
+        Does nothing where no solve runs, the solver deleted or not: a watcher
+        thread may fire after the solve and its solver are gone."""
         handle = self._handle
         if handle:
             _lib.brennik_interrupt(handle)
@@ -340,9 +353,11 @@ class Solver:
 
     def get_model(self):
         """The model of the last solve as literals of variables 1 .. n, or None."""
-        if self._result is not True:
-            return None
-        return self._values(_lib.brennik_model)
+        with self._lock:
+            self._live()
+            if self._result is not True:
+                return None
+            return self._values(_lib.brennik_model)
 
     def get_best(self):
         """(literals, unsatisfied): the assignment with the fewest unsatisfied

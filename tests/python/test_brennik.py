@@ -294,6 +294,21 @@ def test_a_race_of_seeds_is_the_winners_run():
     assert unsatisfied(read_clauses(path), model) == 0
 
 
+@pytest.mark.parametrize("threads", [2, 4, 8])
+def test_a_races_time_limit_counts_wall_seconds(threads):
+    with Solver(bootstrap_with=ALL_OF_THREE) as s:
+        # A solve that misses the limit is interrupted: the test fails, not hangs.
+        watchdog = threading.Timer(5, s.interrupt)
+        watchdog.start()
+        started = time.monotonic()
+        answer = s.solve(time_limit=0.3, threads=threads)
+        wall = time.monotonic() - started
+        watchdog.cancel()
+        assert answer is None
+        assert 0.3 <= wall < 5, "the limit did not end the race: interrupted"
+        assert s.accum_stats()["flips"] > 0
+
+
 def run_python(code, **kwargs):
     return subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], stderr=subprocess.PIPE, text=True, **kwargs)
 
@@ -395,6 +410,51 @@ def test_delete_while_another_thread_solves_stops_that_solve():
         time.sleep(0.2)
     solving.join(5)
     assert answers == [None, None]
+
+
+# Every call after delete(), given good arguments or bad: each that needs
+# the solver raises as solve() does, whatever the last solve found.
+AFTER_DELETE = [
+    ("solve", lambda s: s.solve(), True),
+    ("solve, bad seed", lambda s: s.solve(seed="x"), True),
+    ("solve, in threads", lambda s: s.solve(threads=2), True),
+    ("get_model", lambda s: s.get_model(), True),
+    ("get_best", lambda s: s.get_best(), True),
+    ("accum_stats", lambda s: s.accum_stats(), True),
+    ("nof_vars", lambda s: s.nof_vars(), True),
+    ("nof_clauses", lambda s: s.nof_clauses(), True),
+    ("add_clause", lambda s: s.add_clause([1, -2]), True),
+    ("add_clause, not a literal", lambda s: s.add_clause([0]), True),
+    ("append_formula", lambda s: s.append_formula([[1], [2]]), True),
+    ("read_file", lambda s: s.read_file(os.path.join(EXAMPLES, "3sat-v50.cnf")), True),
+    ("read_file, null byte", lambda s: s.read_file("a\0b"), True),
+    ("set_phases", lambda s: s.set_phases([1, -2]), True),
+    ("with", lambda s: s.__enter__(), True),
+    # A watcher may fire after the solve and its solver are gone.
+    ("interrupt", lambda s: s.interrupt(), False),
+    ("delete again", lambda s: s.delete(), False),
+]
+BEFORE_DELETE = {
+    "never solved": lambda s: None,
+    "found a model": lambda s: s.solve(assumptions=[1]),
+    "ran out": lambda s: s.solve(assumptions=[-1, -2], tries=1, steps=10),
+    "found the empty clause": lambda s: (s.add_clause([]), s.solve()),
+}
+
+
+@pytest.mark.parametrize("before", BEFORE_DELETE.values(), ids=BEFORE_DELETE.keys())
+@pytest.mark.parametrize("name, call, raises", AFTER_DELETE, ids=[c[0] for c in AFTER_DELETE])
+def test_a_deleted_solver_is_refused_by_every_call_that_needs_it(before, name, call, raises):
+    s = Solver(bootstrap_with=[[1, 2]])
+    before(s)
+    s.delete()
+    if raises:
+        with pytest.raises(ValueError, match="^the solver was deleted$"):
+            call(s)
+    else:
+        assert call(s) is None
+    with pytest.raises(ValueError, match="^the solver was deleted$"):
+        s.solve()
 
 
 def test_the_interpreters_lock_is_free_while_solving():
