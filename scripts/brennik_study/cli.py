@@ -32,9 +32,12 @@ def parse_args(argv):
         epilog="A folder stands for the formula files in it and in the folders in it "
                "(%s). A run's status is SAT, UNSAT, UNKNOWN, TIMEOUT, MEMOUT or ERROR. "
                "DIR gets runs.csv, runtime-distribution.png, cactus.png and "
-               "run-length-distribution.png (with matplotlib). Environment: BRENNIK, the "
-               "solver binary; BRENNIK_CGROUP, a delegated cgroup v2 folder to measure "
-               "runs in." % ", ".join("*" + s for s in FORMULA_SUFFIXES))
+               "run-length-distribution.png, drawn with matplotlib: this python3's, "
+               "else that of the first python3 on PATH or /usr/bin/python3 that has it. "
+               "Environment: BRENNIK, the solver binary; BRENNIK_CGROUP, a delegated cgroup "
+               "v2 folder to measure runs in; BRENNIK_PYTHON, the python3 (a path or a "
+               "command name) to draw the plots with instead." %
+               ", ".join("*" + s for s in FORMULA_SUFFIXES))
     p.add_argument("formulas", nargs="*", metavar="FORMULA",
                    help="formula files or folders")
     p.add_argument("-f", "--formula-list", metavar="FILE",

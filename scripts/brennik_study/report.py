@@ -1,16 +1,21 @@
 """The summary (per set and solver: runs, solved, CPU time and steps of the
 solved runs, PAR-2, errors) and the plots (run-time distribution, cactus
-plot, run-length distribution) with matplotlib.
+plot, run-length distribution) with matplotlib: this interpreter's, or
+where it has none another python3's, which "python3 -m brennik_study.report"
+draws them in.
 
 A run of brennik in T threads counts its CPU time over T: each thread's
 share, which the limit is of too, and about its wall time on T free CPUs."""
 
+import json
 import math
 import os
+import shutil
 import statistics
+import subprocess
 import sys
 
-from .errors import note, printable
+from .errors import fail, note, printable
 from .plan import is_brennik, set_of, short_names, threads_of
 
 # The experiment never sets --steps, so every try but the last has this many.
@@ -161,15 +166,17 @@ def curves(rows, limit, by):
     return groups, keys
 
 
-def plot(rows, limit, directory, by, cactus_x):
-    """Draws the three plots into directory; returns their paths."""
-    try:
-        import matplotlib
-        matplotlib.use("Agg")
-        import matplotlib.pyplot as plt
-    except ImportError:
-        note("no matplotlib (Debian package 'python3-matplotlib'), no plots")
-        return []
+def pyplot():
+    """matplotlib's pyplot, drawing into files; raises where it is missing."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    return plt
+
+
+def figures(plt, rows, limit, by, cactus_x):
+    """The plots as (file name, figure), not yet saved."""
+    from matplotlib.lines import Line2D
     groups, keys = curves(rows, limit, by)
     style = styles(keys)
     axis_label = "CPU seconds" + (" (per thread of a run in threads)"
@@ -191,16 +198,19 @@ def plot(rows, limit, directory, by, cactus_x):
         colour, dash = style[k]
         return ax.plot(x, y, color=colour, linestyle=dash, linewidth=2, label=label[k], **kw)
 
-    def finish(fig, ax, name):
+    def finish(fig, ax, name, shown):
+        # Lines without the curves' markers, long enough for two periods of
+        # the longest dash pattern: a marker hides the dashes of a short one.
+        handles = [Line2D([], [], color=style[k][0], linestyle=style[k][1], linewidth=2)
+                   for k in shown]
+        text = [label[k] for k in shown]
         if wide:
-            ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9, frameon=False)
+            ax.legend(handles, text, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9,
+                      frameon=False, handlelength=4)
         else:
-            ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.13),
-                      ncol=min(3, len(keys)), frameon=False)
-        path = os.path.join(directory, name + ".png")
-        fig.savefig(path, bbox_inches="tight")
-        plt.close(fig)
-        return path
+            ax.legend(handles, text, loc="upper center", bbox_to_anchor=(0.5, -0.13),
+                      ncol=min(3, len(shown)), frameon=False, handlelength=4)
+        made.append((name, fig))
 
     made = []
     quick = [t for ts in times.values() for t in ts]
@@ -211,21 +221,33 @@ def plot(rows, limit, directory, by, cactus_x):
         title += ("\nmost under 10 ms, which is mostly process start-up: see the "
                   "run-length distribution")
     fig, ax = figure(title)
+    # The axis ends past the slowest solved run; it reaches the limit, drawn
+    # as a line, only when that run came near it.
+    top = max(quick) if quick else limit
+    scale, _ = axis_range(lowest, top)
+    margin = 1.3 if scale == "log" else 1.05
+    near = top * 1.5 >= limit
+    right = (limit if near else top) * margin
+    end = min(right, limit)
     for k in keys:
         t = times[k]
-        # The distribution starts at zero solved, left of the first time.
-        xs = [t[0] / 1.5] + t if t else []
-        draw(ax, k, xs, [0] + [i / totals[k] for i in range(1, len(t) + 1)] if t else [],
+        # From zero solved, left of the first time, on at the last level to
+        # the axis' end or the limit: no run solved later counts.
+        ys = [i / totals[k] for i in range(len(t) + 1)]
+        draw(ax, k, [t[0] / 1.5] + t + [end] if t else [], ys + ys[-1:] if t else [],
              drawstyle="steps-post")
-    scale, span = axis_range(lowest, limit)
+    if near:
+        ax.axvline(limit, color="0.35", linestyle=":", linewidth=1.2)
+        ax.text(limit, 0.02, "time limit ", transform=ax.get_xaxis_transform(), rotation=90,
+                ha="right", va="bottom", color="0.35", fontsize=8)
     ax.set_xscale(scale)
-    ax.set_xlim(lowest if scale == "log" else 0, limit * (1.3 if scale == "log" else 1.02))
+    ax.set_xlim(lowest if scale == "log" else 0, right)
     if scale == "log":
-        log_ticks(ax.xaxis, (lowest, limit * 1.3))
+        log_ticks(ax.xaxis, (lowest, right))
     ax.set_ylim(0, 1.05)
     ax.set_xlabel(axis_label)
     ax.set_ylabel("fraction of runs solved")
-    made.append(finish(fig, ax, "runtime-distribution"))
+    finish(fig, ax, "runtime-distribution", keys)
 
     sizes = set(totals.values())
     fraction = cactus_x == "fraction" or (cactus_x is None and len(sizes) > 1)
@@ -243,7 +265,7 @@ def plot(rows, limit, directory, by, cactus_x):
     ax.set_xlim(0, 1.02 if fraction else most * 1.02)
     ax.set_xlabel("fraction of the curve's runs solved" if fraction else "runs solved")
     ax.set_ylabel(axis_label)
-    made.append(finish(fig, ax, "cactus"))
+    finish(fig, ax, "cactus", keys)
 
     measured = [k for k in keys if any(r["steps"] for r in groups[k]) or
                 (is_brennik(k[1]) and not lengths[k])]
@@ -275,6 +297,167 @@ def plot(rows, limit, directory, by, cactus_x):
         ax.set_ylim(0, 1.05)
         ax.set_xlabel("steps")
         ax.set_ylabel("fraction of runs solved")
-        made.append(finish(fig, ax, "run-length-distribution"))
-    note("plots in %s" % ", ".join(printable(p) for p in made))
+        finish(fig, ax, "run-length-distribution", measured)
     return made
+
+
+def draw(plt, rows, limit, directory, by, cactus_x):
+    """Draws the plots into directory; returns their paths."""
+    made = figures(plt, rows, limit, by, cactus_x)
+    paths = []
+    try:
+        for name, fig in made:
+            paths.append(os.path.join(directory, name + ".png"))
+            fig.savefig(paths[-1], bbox_inches="tight")
+    finally:
+        for _, fig in made:
+            plt.close(fig)
+    return paths
+
+
+# The folder holding this package, for another interpreter's PYTHONPATH.
+PACKAGE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Tried after each python3 on PATH: a pyenv or conda python3 that comes
+# first often lacks matplotlib where Debian's has it.
+SYSTEM_PYTHONS = ("/usr/bin/python3",)
+CHOOSE = "BRENNIK_PYTHON"
+# What the plots read of a row.
+FIELDS = ("formula", "solver", "status", "cpu_seconds", "tries", "steps")
+
+
+def place(path):
+    """Where an interpreter is, its folder resolved (/bin is /usr/bin on
+    Debian) but not its own link: a venv's python3 links to the system's
+    and yet has other packages."""
+    path = os.path.abspath(path)
+    return os.path.join(os.path.realpath(os.path.dirname(path)), os.path.basename(path))
+
+
+def is_this(path):
+    """Whether path starts this interpreter as it runs now: the same file
+    without -S, -I or -E, which would hide other packages."""
+    flags = sys.flags
+    plain = not (flags.no_site or flags.isolated or flags.ignore_environment or flags.no_user_site)
+    return plain and bool(sys.executable) and place(path) == place(sys.executable)
+
+
+def interpreters():
+    """The python3s to draw with, after this one: $BRENNIK_PYTHON alone if
+    set, else each python3 on PATH, then the system's."""
+    chosen = os.environ.get(CHOOSE)
+    if chosen:
+        return [shutil.which(chosen) or chosen]
+    found = []
+    for folder in os.environ.get("PATH", "").split(os.pathsep):
+        path = os.path.abspath(os.path.join(folder, "python3"))
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            found.append(path)
+    found += [p for p in SYSTEM_PYTHONS if os.access(p, os.X_OK)]
+    out, seen = [], set()
+    for p in found:
+        if place(p) not in seen and not is_this(p):
+            out.append(p)
+        seen.add(place(p))
+    return out
+
+
+def draw_in(python, rows, limit, directory, by, cactus_x):
+    """Draws the plots in the interpreter python: (paths, None), or (None,
+    why) where it cannot. Its own failure once matplotlib is in is a
+    Failure, and an OSError of saving is raised here as it was there."""
+    job = json.dumps({"rows": rows, "limit": limit, "directory": directory, "by": by,
+                      "cactus": cactus_x})
+    path = os.environ.get("PYTHONPATH")
+    env = dict(os.environ, PYTHONPATH=PACKAGE + (os.pathsep + path if path else ""))
+    try:
+        got = subprocess.run([python, "-m", "brennik_study.report"], input=job.encode(),
+                             capture_output=True, env=env)
+    except OSError as e:
+        return None, "cannot run it: %s" % e.strerror
+    said = []
+    for line in got.stdout.decode(errors="replace").splitlines():
+        try:
+            said.append(json.loads(line))
+        except ValueError:
+            pass
+    told = dict(kv for d in said if isinstance(d, dict) for kv in d.items())
+    errors = got.stderr.decode(errors="replace")
+    last = (errors.strip().splitlines() or ["exit status %d" % got.returncode])[-1]
+    if "missing" in told:
+        return None, told["missing"]
+    if "ready" not in told:
+        # Not this package's Python (too old, or a shim without one).
+        return None, printable(last)
+    sys.stderr.write(errors)
+    sys.stderr.flush()
+    if "made" in told:
+        return told["made"], None
+    if "strerror" in told:
+        raise OSError(told["errno"], told["strerror"])
+    fail("%s failed drawing the plots: %s" % (printable(python), printable(last)))
+
+
+def why_not(error):
+    if isinstance(error, ImportError) and error.name == "matplotlib":
+        return "no matplotlib"
+    return "its matplotlib fails: %s" % printable(str(error).splitlines()[0] if str(error) else
+                                                  type(error).__name__)
+
+
+def plot(rows, limit, directory, by, cactus_x):
+    """Draws the three plots into directory with matplotlib, of this
+    interpreter or another (interpreters()); returns their paths, or none
+    with a note naming the interpreters tried."""
+    tried = []
+    chosen = os.environ.get(CHOOSE)
+    here = not chosen or is_this(shutil.which(chosen) or chosen)
+    if here:
+        try:
+            plt = pyplot()
+        except Exception as e:  # a broken install raises more than ImportError
+            tried.append((sys.executable or "python", "this one", why_not(e)))
+        else:
+            made = draw(plt, rows, limit, directory, by, cactus_x)
+            note("plots in %s" % ", ".join(printable(p) for p in made))
+            return made
+    if not (chosen and here):
+        wanted = [{c: r[c] for c in FIELDS} for r in rows]
+        for python in interpreters():
+            made, why = draw_in(python, wanted, limit, directory, by, cactus_x)
+            if made is not None:
+                note("plots in %s (drawn by %s)" % (", ".join(printable(p) for p in made),
+                                                    printable(python)))
+                return made
+            tried.append((python, None, why))
+    shown = []
+    for python, this, why in tried:
+        said = [w for w in (this, why) if w and w != "no matplotlib"]
+        shown.append("%s%s%s" % (CHOOSE + "=" if chosen else "", printable(python),
+                                 " (%s)" % ": ".join(said) if said else ""))
+    note("no plots: no usable matplotlib in %s; install it (Debian package "
+         "'python3-matplotlib') or set %s to a python3 that has it, and run the same command "
+         "again to draw them" % (", ".join(shown) or "any python3 found", CHOOSE))
+    return []
+
+
+def serve():
+    """Draws the plots of a job read from standard input, for plot() of an
+    interpreter without matplotlib; says how on standard output."""
+    job = json.loads(sys.stdin.buffer.read())
+
+    def say(**what):
+        print(json.dumps(what), flush=True)
+    try:
+        plt = pyplot()
+    except Exception as e:
+        say(missing=why_not(e))
+        return
+    say(ready=True)
+    try:
+        say(made=draw(plt, job["rows"], job["limit"], job["directory"], job["by"], job["cactus"]))
+    except OSError as e:
+        say(errno=e.errno, strerror=e.strerror or str(e))
+
+
+if __name__ == "__main__":
+    serve()

@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from conftest import EXAMPLES, EXPERIMENT
+from conftest import EXAMPLES, EXPERIMENT, shell_script
 
 
 def experiment(*args, env=None, cwd=None):
@@ -130,3 +130,29 @@ def test_the_installed_command_finds_its_package_and_its_solver(tmp_path, brenni
                           "-o", str(tmp_path / "out")], capture_output=True, text=True, env=env)
     assert got.returncode == 0, got.stderr
     assert [r["status"] for r in rows(str(tmp_path / "out"))] == ["SAT", "SAT"]
+
+
+def test_plots_when_the_first_python3_on_path_lacks_matplotlib(tmp_path, sat, no_matplotlib_python,
+                                                              matplotlib_python):
+    # As a pyenv or conda python3 before Debian's: the script's own
+    # interpreter is the first, which lacks matplotlib.
+    good = shell_script(tmp_path / "good" / "python3", 'exec "%s" "$@"' % matplotlib_python)
+    path = os.pathsep.join([os.path.dirname(no_matplotlib_python), os.path.dirname(good),
+                            os.environ["PATH"]])
+    out = tmp_path / "out"
+    got = subprocess.run([EXPERIMENT, sat, "-s", "1..2", "-t", "5", "-o", str(out)], capture_output=True,
+                         text=True, env=dict(os.environ, PATH=path))
+    assert got.returncode == 0, got.stderr
+    assert sorted(p.name for p in out.glob("*.png")) == ["cactus.png", "run-length-distribution.png",
+                                                         "runtime-distribution.png"]
+    assert got.stderr.splitlines()[-1].endswith("(drawn by %s)" % good), got.stderr
+    # The one chosen lacks it: no plots, and the message names it and the way out.
+    for p in out.glob("*.png"):
+        p.unlink()
+    got = subprocess.run([EXPERIMENT, sat, "-s", "1..2", "-t", "5", "-o", str(out)], capture_output=True,
+                         text=True, env=dict(os.environ, PATH=path, BRENNIK_PYTHON=no_matplotlib_python))
+    assert got.returncode == 0 and not list(out.glob("*.png")), got.stderr
+    assert got.stderr.splitlines()[-1] == (
+        "brennik-experiment: no plots: no usable matplotlib in BRENNIK_PYTHON=%s; install it (Debian "
+        "package 'python3-matplotlib') or set BRENNIK_PYTHON to a python3 that has it, and run the same "
+        "command again to draw them" % no_matplotlib_python)

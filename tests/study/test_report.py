@@ -1,9 +1,12 @@
+import errno
 import io
 import os
+import sys
 
 import pytest
 
 from brennik_study import report
+from conftest import shell_script
 
 
 def row(formula, seed, status="SAT", cpu="0.5", solver="brennik", tries="0", steps="100"):
@@ -81,3 +84,117 @@ def test_the_plots_are_drawn_with_a_curve_that_solved_nothing(tmp_path):
                                                    "run-length-distribution.png"]
     for p in made:
         assert open(p, "rb").read(8) == b"\x89PNG\r\n\x1a\n"
+
+
+@pytest.fixture
+def drawn():
+    """The figures of the run-time distribution and the cactus plot, unsaved."""
+    plt = pytest.importorskip("matplotlib.pyplot")
+
+    def draw(rows, limit):
+        made = dict(report.figures(plt, rows, limit, "set", None))
+        return made["runtime-distribution"].axes[0], made["cactus"].axes[0]
+    yield draw
+    plt.close("all")
+
+
+@pytest.mark.parametrize("times, limit, reaches_limit", [
+    # The slowest solved run at a fourteenth of the limit, log and linear.
+    ([0.01 * 1.25 ** i for i in range(20)], 14 * 0.01 * 1.25 ** 19, False),
+    ([0.5 + i / 40 for i in range(20)], 14.0, False),
+    # Near the limit, the limit comes in, as a line.
+    ([0.5 * i for i in range(1, 19)], 10.0, True),
+    ([], 10.0, True)], ids=["log", "linear", "near the limit", "none solved"])
+def test_the_run_time_axis_fits_the_solved_runs(drawn, times, limit, reaches_limit):
+    rows = [row("s/a.cnf", i, cpu=repr(t)) for i, t in enumerate(times)] + \
+           [row("s/a.cnf", 99, status="TIMEOUT", cpu=repr(limit * 1.01))]
+    ax, _ = drawn(rows, limit)
+    right = ax.get_xlim()[1]
+    top = max(times, default=limit)
+    assert top < right <= (limit if reaches_limit else top) * 1.35
+    assert (right > limit) == reaches_limit
+    assert len([l for l in ax.lines if list(l.get_xdata()) == [limit, limit]]) == reaches_limit
+    # Each curve runs on at its last level to the axis' end (or the limit).
+    for curve in ax.lines:
+        if not curve.get_label().startswith("_") and len(curve.get_xdata()):
+            assert curve.get_xdata()[-1] == min(right, limit)
+            assert curve.get_ydata()[-1] == len(times) / len(rows)
+
+
+def test_the_legend_tells_solid_from_dashed_where_the_curves_have_markers(drawn):
+    rows = [row("s/a.cnf", i, cpu=repr(0.01 * i * k), solver=solver)
+            for k, solver in enumerate(["brennik", "toy", "other"], 1) for i in range(1, 21)]
+    runtime, cactus = drawn(rows, 10)
+    assert all(l.get_marker() == "o" for l in cactus.lines)
+    for ax in (runtime, cactus):
+        legend = ax.get_legend()
+        handles = legend.get_lines()
+        assert [t.get_text() for t in legend.get_texts()] == ["s (brennik)", "s (other)", "s (toy)"]
+        assert all(h.get_marker() in ("None", "", None) for h in handles)
+        assert len({h.get_linestyle() for h in handles}) == 3
+        # Two periods of the longest dash pattern.
+        assert legend.handlelength >= 3
+
+
+def other_pythons(tmp_path, monkeypatch, path, chosen=None):
+    """This interpreter without matplotlib; PATH of the python3s given and
+    no system one, BRENNIK_PYTHON as given."""
+    monkeypatch.setitem(sys.modules, "matplotlib", None)
+    monkeypatch.setattr(report, "SYSTEM_PYTHONS", ())
+    monkeypatch.setenv("PATH", os.pathsep.join(os.path.dirname(p) for p in path))
+    if chosen:
+        monkeypatch.setenv("BRENNIK_PYTHON", chosen)
+    else:
+        monkeypatch.delenv("BRENNIK_PYTHON", raising=False)
+    out = tmp_path / "out"
+    out.mkdir()
+    return str(out)
+
+
+PLOTTED = [row("s/a.cnf", s, cpu=str(0.01 * s)) for s in range(1, 6)]
+
+
+@pytest.mark.parametrize("path, chosen, draws", [
+    (["lacking", "good"], None, "good"),
+    # A shim whose interpreter is gone is passed over.
+    (["shim", "good"], None, "good"),
+    (["good"], "good", "good"),
+    # The interpreter chosen is the only one tried.
+    (["good"], "lacking", None),
+    (["lacking", "shim"], None, None)],
+    ids=["lacking, good", "shim, good", "good chosen", "lacking chosen", "none"])
+def test_without_matplotlib_here_another_python3_draws_or_is_named(
+        tmp_path, monkeypatch, capsys, request, path, chosen, draws):
+    pythons = {"lacking": lambda: request.getfixturevalue("no_matplotlib_python"),
+               "shim": lambda: shell_script(tmp_path / "shim" / "python3",
+                                            "echo 'pyenv: python3: command not found' >&2; exit 127"),
+               "good": lambda: shell_script(tmp_path / "good" / "python3", 'exec "%s" "$@"' %
+                                            request.getfixturevalue("matplotlib_python"))}
+    found = {name: pythons[name]() for name in set(path + [chosen]) - {None}}
+    out = other_pythons(tmp_path, monkeypatch, [found[p] for p in path], chosen and found[chosen])
+    made = report.plot(PLOTTED, 1, out, "set", None)
+    err = capsys.readouterr().err
+    if draws:
+        assert [os.path.basename(p) for p in made] == ["runtime-distribution.png", "cactus.png",
+                                                       "run-length-distribution.png"]
+        assert all(open(p, "rb").read(8) == b"\x89PNG\r\n\x1a\n" for p in made)
+        assert "(drawn by %s)" % found[draws] in err
+    else:
+        assert made == [] and os.listdir(out) == []
+
+        def shown(name):
+            reason = " (pyenv: python3: command not found)" if name == "shim" else ""
+            return ("BRENNIK_PYTHON=" if chosen else "") + found[name] + reason
+        tried = [shown(chosen)] if chosen else \
+            ["%s (this one)" % sys.executable] + [shown(p) for p in path]
+        assert err.splitlines()[-1].startswith(
+            "brennik-experiment: no plots: no usable matplotlib in %s;" % ", ".join(tried)), err
+        assert "set BRENNIK_PYTHON to a python3 that has it" in err
+
+
+def test_a_plot_another_python3_cannot_write_is_an_os_error(tmp_path, monkeypatch, matplotlib_python):
+    good = shell_script(tmp_path / "good" / "python3", 'exec "%s" "$@"' % matplotlib_python)
+    out = other_pythons(tmp_path, monkeypatch, [good])
+    with pytest.raises(OSError) as raised:
+        report.plot(PLOTTED, 1, os.path.join(out, "missing"), "set", None)
+    assert raised.value.errno == errno.ENOENT
