@@ -117,7 +117,9 @@ void aspiration_tree_note_before_flip(solver& s, int32_t v) {
 void aspiration_tree_note_after_flip(solver& s, int32_t v) {
     note_members(s, v, !s.accelerators_on.clause_neighbors); // else the flip's neighbour pass noted them
     if ((s.flip_records[v].entries & repeat_bit) == 0) return;
+    // The entries bound the move, the variables the positions: a variable in
+    // many clauses could otherwise reach past the set's last position.
     const int64_t lo = std::max<int64_t>(0, s.aspiration_fill_before - s.aspiration_most_moved);
-    const int64_t hi = s.aspiration_fill_before + s.aspiration_most_moved;
+    const int64_t hi = std::min<int64_t>(s.f->num_vars, s.aspiration_fill_before + s.aspiration_most_moved);
     for (int64_t p = lo; p < hi; ++p) aspiration_tree_note(s, static_cast<int32_t>(p));
 }

@@ -12,6 +12,7 @@
 // which changes every member's score, has it rebuilt.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,7 @@ void aspiration_tree_note_after_flip(solver& s, int32_t v);
 // Position p of the set took a new member, lost its member, or its member's
 // score or stamp changed.
 inline void aspiration_tree_note(solver& s, int32_t p) {
+    assert(p >= 0 && static_cast<size_t>(p) < s.aspiration_is_pending.size() && "a position of the set");
     aspiration_notes& n = s.aspiration_noted;
     if (n.is_pending[p]) return;
     if (n.count < n.limit) {

@@ -35,6 +35,7 @@ struct trace {
     std::vector<snapshot> steps;
     int tree_steps = 0;       // steps picked with the candidate tree on
     int aspiration_steps = 0; // steps picked with the aspiration tree on
+    int repeat_flips = 0;     // flips of a variable twice in a clause, with the aspiration tree on
 };
 
 // The real search from one seed.
@@ -66,6 +67,7 @@ trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int3
         t.tree_steps += s.accelerators_on.candidate_tree;
         t.aspiration_steps += s.accelerators_on.aspiration_tree;
         if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.f->num_vars));
+        t.repeat_flips += s.accelerators_on.aspiration_tree && (s.flip_records[v].entries & repeat_bit) != 0;
         test_support::flip_and_stamp(v);
         t.steps.push_back({v,
                            {s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer},
@@ -165,6 +167,64 @@ TEST(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
                         << lists.steps[i].flipped << " with lists, " << clauses.steps[i].flipped << " from clauses";
             }
         }
+    }
+    s.candidate_tree_enter_size = 256;
+    s.candidate_tree_leave_size = 64;
+    s.candidate_tree_min_vars = 2048;
+    s.aspiration_tree_enter_size = 2048;
+    s.aspiration_tree_leave_size = 512;
+}
+
+namespace {
+
+// Uniform 3-SAT where variable 1 is in one clause in six and stands twice
+// (either sign) in a third of those: the notes for its flip span three
+// positions per entry of its clauses, more than the set has.
+std::string hub_formula(int vars, int clauses, uint32_t seed) {
+    test_support::clause_list cs;
+    std::mt19937 rng(seed);
+    auto lit = [&rng](int v) { return rng() % 2 ? v : -v; };
+    auto other = [&rng, vars] { return 2 + static_cast<int>(rng() % static_cast<uint32_t>(vars - 1)); };
+    for (int c = 0; c < clauses; ++c) {
+        std::vector<int> cl{lit(other()), lit(other()), lit(other())};
+        if (c % 6 == 0) cl[0] = lit(1);
+        if (c % 18 == 0) cl[1] = lit(1);
+        cs.push_back(cl);
+    }
+    return dimacs(vars, cs);
+}
+
+} // namespace
+
+// The flip of a variable twice in a clause notes a range of positions of
+// the unsatisfied-variable set; for one in many clauses that range reaches
+// past the set's last position, where no note may go.
+TEST(CandidateTree, AVariableTwiceInManyClausesNotesOnlyPositionsOfTheSet) {
+    const std::vector<tree_case> cases = {
+        {"200 variables, trees from 3 members", hub_formula(200, 850, 21), 3, 1, 3000, true},
+        {"3000 variables, trees from 256 members", hub_formula(3000, 12600, 22), 256, 64, 1500, true},
+    };
+    for (const tree_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int repeat_flips = 0;
+        for (const bool from_clauses : {false, true}) {
+            for (unsigned seed : {1u, 2u}) {
+                const bool random_flips = seed == 2;
+                const trace walked = run(c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips, from_clauses);
+                // Flags left larger by an earlier formula would hide an
+                // overrun from the sanitizer.
+                std::vector<uint8_t>().swap(s.aspiration_is_pending);
+                const trace treed = run(c.text, seed, c.steps, c.enter, c.leave, random_flips, from_clauses);
+                repeat_flips += treed.repeat_flips;
+                ASSERT_EQ(walked.steps.size(), treed.steps.size());
+                for (size_t i = 0; i < walked.steps.size(); ++i)
+                    ASSERT_TRUE(walked.steps[i] == treed.steps[i])
+                        << "seed " << seed << (from_clauses ? ", from clauses" : ", from lists") << ", step " << i
+                        << ": flipped " << walked.steps[i].flipped << " walking, " << treed.steps[i].flipped
+                        << " with the trees";
+            }
+        }
+        EXPECT_GT(repeat_flips, 0) << "the hub never flipped with the aspiration tree on";
     }
     s.candidate_tree_enter_size = 256;
     s.candidate_tree_leave_size = 64;
