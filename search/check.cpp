@@ -33,8 +33,17 @@ std::string check_search_state(solver& s, const state_check_options& options) {
     std::vector<long> expected_score(s.f->num_vars + 1, 0), expected_pscore(s.f->num_vars + 1, 0);
     std::vector<int32_t> expected_app(s.f->num_vars + 1, 0);
 
+    // Where a clause holds a variable twice, one flip makes several of the
+    // flip's transitions in it, and its satisfiers are what those leave:
+    // not the true literals' variables that the identities name.
+    std::vector<int32_t> seen_in(s.f->num_vars + 1, -1);
     for (int32_t c = 0; c < s.f->num_clauses; ++c) {
         const lit_entry* lits = s.f->clause_lit[c];
+        bool repeats = false;
+        for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
+            repeats = repeats || seen_in[lits[k].var_index] == c;
+            seen_in[lits[k].var_index] = c;
+        }
         int32_t n = 0;
         for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) n += is_true(s, lits[k]);
         true_count[c] = n;
@@ -66,7 +75,7 @@ std::string check_search_state(solver& s, const state_check_options& options) {
             int32_t t = 0;
             for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
                 if (is_true(s, lits[k])) t = lits[k].var_index;
-            if (s.sat_var[c] != t) return at("sat_var", c, s.sat_var[c], t);
+            if (!repeats && s.sat_var[c] != t) return at("sat_var", c, s.sat_var[c], t);
             expected_score[t] -= w;
             for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
                 if (!is_true(s, lits[k])) ++expected_pscore[lits[k].var_index];
@@ -77,7 +86,7 @@ std::string check_search_state(solver& s, const state_check_options& options) {
                 (a == 0 ? a : b) = lits[k].var_index;
                 --expected_pscore[lits[k].var_index];
             }
-            if (large && options.scores &&
+            if (large && !repeats &&
                 !((s.sat_var[c] == a && s.sat_var2[c] == b) || (s.sat_var[c] == b && s.sat_var2[c] == a)))
                 return "clause " + std::to_string(c) + ": satisfier pair {" + std::to_string(s.sat_var[c]) + ", " +
                        std::to_string(s.sat_var2[c]) + "}, expected {" + std::to_string(a) + ", " + std::to_string(b) +
