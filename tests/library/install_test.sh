@@ -27,7 +27,10 @@ if [ ! -f "$includedir/ipasir.h" ]; then
 fi
 "$prefix/bin/brennik-gen" planted 3 200 850 5 >"$scratch/planted.cnf"
 grep -qx 'p cnf 200 850' "$scratch/planted.cnf"
-"$prefix/bin/brennik" "$scratch/planted.cnf" 1 | grep -qx 's SATISFIABLE'
+# Read whole: a grep -q that stops early would end the program by SIGPIPE,
+# which pipefail takes for a failure.
+"$prefix/bin/brennik" "$scratch/planted.cnf" 1 >"$scratch/planted.out"
+grep -qx 's SATISFIABLE' "$scratch/planted.out"
 echo "ok: ipasir.h installed beside brennik.h; brennik-gen's formula solved by the installed program"
 
 cmake -S "$consumer" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -74,7 +77,7 @@ link() {
     head -n 20 "$scratch/$name.log"
     exit 1
   fi
-  if [[ " $* " == *" -static-libstdc++ "* ]] && readelf -d "$scratch/$name" | grep -q 'NEEDED.*libstdc++'; then
+  if [[ " $* " == *" -static-libstdc++ "* ]] && readelf -d "$scratch/$name" | grep 'NEEDED.*libstdc++' >/dev/null; then
     echo "$name needs the shared C++ runtime despite -static-libstdc++: $compiler $*"
     exit 1
   fi
