@@ -147,11 +147,12 @@ TEST(Threads, LimitsEndEverySeed) {
 // Each seed's progress line speaks of a try that searches: never of one
 // whose init() is half done, nor of one not begun. Tries of 1000 steps over
 // a formula large enough that init() looks up as it goes keep every seed in
-// init() for most of the run.
+// init() for most of the run. Under the sanitizers reading takes about a
+// second of the three.
 TEST(Threads, ProgressLinesSpeakOfSearchingTries) {
     const std::string path = test_support::temp_file("");
-    ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + " uniform 3 200000 840000 1 > '" + path + "'").c_str()), 0);
-    const run_result r = run_brennik({"-v", "-t", "2.5", "--steps=1000", "--threads=2", path, "1"});
+    ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + " uniform 3 70000 294000 1 > '" + path + "'").c_str()), 0);
+    const run_result r = run_brennik({"-v", "-t", "3", "--steps=1000", "--threads=2", path, "1"});
     std::remove(path.c_str());
     EXPECT_EQ(r.status, 0);
     int lines = 0;
