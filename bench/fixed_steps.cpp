@@ -28,11 +28,11 @@
 #include "instance/file_source.hpp"
 #include "instance/formula.hpp"
 #include "instance/reader.hpp"
+#include "search/binding.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
-#include "weighting/binding.hpp"
 
 int64_t restarts = 0;
 

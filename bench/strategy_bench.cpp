@@ -16,11 +16,11 @@
 
 #include "bench/formula.hpp"
 #include "instance/formula.hpp"
+#include "search/binding.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
-#include "weighting/binding.hpp"
 
 namespace {
 

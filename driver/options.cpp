@@ -51,6 +51,85 @@ constexpr option_info known_options[] = {
     {"help", 'h', false},  {"version", 0, false},   {"threads", 'j', true},
 };
 
+// The option that arg names, and its value where the argument carries one
+// (--name=value, -Xvalue); name is what messages call it. nullptr, error
+// set, for an unknown option or a flag given a value.
+const option_info* find_option(const char* arg, const char*& value, std::string& name, std::string& error) {
+    const option_info* found = nullptr;
+    if (arg[1] == '-') {
+        std::string_view body(arg + 2);
+        const size_t eq = body.find('=');
+        const std::string_view key = body.substr(0, eq);
+        for (const option_info& s : known_options)
+            if (key == s.long_name) found = &s;
+        name = "--" + std::string(key);
+        if (found != nullptr && eq != std::string_view::npos) {
+            if (!found->takes_value) {
+                error = "brennik: option " + name + " takes no value";
+                return nullptr;
+            }
+            value = arg + 2 + eq + 1;
+        }
+    } else {
+        for (const option_info& s : known_options)
+            if (s.short_name == arg[1]) found = &s;
+        name = std::string("-") + arg[1];
+        if (found != nullptr && arg[2] != '\0') {
+            if (!found->takes_value)
+                found = nullptr; // no bundling of flags
+            else
+                value = arg + 2;
+        }
+        if (found == nullptr) name = arg;
+    }
+    if (found == nullptr) error = "brennik: unknown option " + name + " (see brennik --help)";
+    return found;
+}
+
+// What the option sets, in options or as a question (help, version); false,
+// error set, for a value out of its range.
+bool apply_option(std::string_view key, const std::string& name, const char* value, run_options& options, bool& help,
+                  bool& version, std::string& error) {
+    if (key == "time") {
+        if (!parse_seconds(value, options.time_limit)) {
+            error = "brennik: option " + name + ": '" + value + "' is not a positive number of seconds";
+            return false;
+        }
+    } else if (key == "tries" || key == "steps") {
+        int64_t& target = key == "tries" ? options.tries : options.steps;
+        if (!parse_count(value, key == "tries" ? 1 : 0, target)) {
+            error = "brennik: option " + name + ": '" + value + "' is not a whole number from " +
+                    (key == "tries" ? "1" : "0") + " to 2147483647";
+            return false;
+        }
+        if (key == "steps") options.steps_given = true;
+        if (key == "tries") options.tries_given = true;
+    } else if (key == "threads") {
+        int64_t threads = 0;
+        if (!parse_count(value, 1, threads) || threads > max_threads) {
+            error = "brennik: option " + name + ": '" + value + "' is not a whole number from 1 to " +
+                    std::to_string(max_threads);
+            return false;
+        }
+        options.threads = static_cast<int32_t>(threads);
+    } else if (key == "no-witness") {
+        options.witness = false;
+    } else if (key == "quiet") {
+        options.quiet = true;
+    } else if (key == "verbose") {
+        options.verbose = true;
+    } else if (key == "exit-codes") {
+        options.exit_codes = true;
+    } else if (key == "strict") {
+        options.strict = true;
+    } else if (key == "help") {
+        help = true;
+    } else {
+        version = true;
+    }
+    return true;
+}
+
 } // namespace
 
 command_line parse_command_line(int argc, char** argv, run_options& options, std::string& error) {
@@ -68,41 +147,10 @@ command_line parse_command_line(int argc, char** argv, run_options& options, std
             break;
         }
         if (arg[0] != '-' || arg[1] == '\0') break; // FILE, or - for standard input
-
-        // Which option, and its value if it carries one.
-        const option_info* found = nullptr;
         const char* value = nullptr;
         std::string name;
-        if (arg[1] == '-') {
-            std::string_view body(arg + 2);
-            const size_t eq = body.find('=');
-            const std::string_view key = body.substr(0, eq);
-            for (const option_info& s : known_options)
-                if (key == s.long_name) found = &s;
-            name = "--" + std::string(key);
-            if (found != nullptr && eq != std::string_view::npos) {
-                if (!found->takes_value) {
-                    error = "brennik: option " + name + " takes no value";
-                    return command_line::error;
-                }
-                value = arg + 2 + eq + 1;
-            }
-        } else {
-            for (const option_info& s : known_options)
-                if (s.short_name == arg[1]) found = &s;
-            name = std::string("-") + arg[1];
-            if (found != nullptr && arg[2] != '\0') {
-                if (!found->takes_value)
-                    found = nullptr; // no bundling of flags
-                else
-                    value = arg + 2;
-            }
-            if (found == nullptr) name = arg;
-        }
-        if (found == nullptr) {
-            error = "brennik: unknown option " + name + " (see brennik --help)";
-            return command_line::error;
-        }
+        const option_info* found = find_option(arg, value, name, error);
+        if (found == nullptr) return command_line::error;
         ++i;
         if (found->takes_value && value == nullptr) {
             if (i >= argc) {
@@ -111,45 +159,7 @@ command_line parse_command_line(int argc, char** argv, run_options& options, std
             }
             value = argv[i++];
         }
-
-        const std::string_view key = found->long_name;
-        if (key == "time") {
-            if (!parse_seconds(value, options.time_limit)) {
-                error = "brennik: option " + name + ": '" + value + "' is not a positive number of seconds";
-                return command_line::error;
-            }
-        } else if (key == "tries" || key == "steps") {
-            int64_t& target = key == "tries" ? options.tries : options.steps;
-            if (!parse_count(value, key == "tries" ? 1 : 0, target)) {
-                error = "brennik: option " + name + ": '" + value + "' is not a whole number from " +
-                        (key == "tries" ? "1" : "0") + " to 2147483647";
-                return command_line::error;
-            }
-            if (key == "steps") options.steps_given = true;
-            if (key == "tries") options.tries_given = true;
-        } else if (key == "threads") {
-            int64_t threads = 0;
-            if (!parse_count(value, 1, threads) || threads > max_threads) {
-                error = "brennik: option " + name + ": '" + value + "' is not a whole number from 1 to " +
-                        std::to_string(max_threads);
-                return command_line::error;
-            }
-            options.threads = static_cast<int32_t>(threads);
-        } else if (key == "no-witness") {
-            options.witness = false;
-        } else if (key == "quiet") {
-            options.quiet = true;
-        } else if (key == "verbose") {
-            options.verbose = true;
-        } else if (key == "exit-codes") {
-            options.exit_codes = true;
-        } else if (key == "strict") {
-            options.strict = true;
-        } else if (key == "help") {
-            help = true;
-        } else {
-            version = true;
-        }
+        if (!apply_option(found->long_name, name, value, options, help, version, error)) return command_line::error;
     }
     if (help) return command_line::help;
     if (version) return command_line::version;

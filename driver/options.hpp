@@ -6,24 +6,26 @@
 #include <cstdint>
 #include <string>
 
+#include "search/limits.hpp"
+
 struct run_options {
     const char* file = nullptr;
     const char* seed = nullptr;
-    double time_limit = 0;      // seconds of process CPU time; 0 for none
-    int64_t tries = 10000001;   // tries at most
-    int64_t steps = 2000000000; // steps per try at most
-    bool steps_given = false;   // --steps was set: the step line names it
-    bool tries_given = false;   // --tries was set
-    bool witness = true;        // value lines
-    bool quiet = false;         // no c lines
-    bool verbose = false;       // progress lines and the statistics block
-    bool exit_codes = false;    // 10, 20, 0 after SAT, UNSAT, UNKNOWN
-    bool strict = false;        // the reader refuses what it would let pass
-    int32_t threads = 0;        // seeds raced in threads; 0: the plain run
+    double time_limit = 0;         // seconds of process CPU time; 0 for none
+    int64_t tries = default_tries; // tries at most
+    int64_t steps = default_steps; // steps per try at most
+    bool steps_given = false;      // --steps was set: the step line names it
+    bool tries_given = false;      // --tries was set
+    bool witness = true;           // value lines
+    bool quiet = false;            // no c lines
+    bool verbose = false;          // progress lines and the statistics block
+    bool exit_codes = false;       // 10, 20, 0 after SAT, UNSAT, UNKNOWN
+    bool strict = false;           // the reader refuses what it would let pass
+    int32_t threads = 0;           // seeds raced in threads; 0: the plain run
 };
 
 // The most threads one run takes.
-inline constexpr int32_t max_threads = 4096;
+inline constexpr int32_t max_threads = max_race_threads;
 
 enum class command_line {
     run,     // options holds the run

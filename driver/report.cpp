@@ -37,18 +37,6 @@ std::string decimal(double x) {
 
 } // namespace
 
-void report(solver& s, int32_t tries, double seconds) {
-    run_options defaults;
-    report(s, tries, seconds, defaults);
-}
-
-int report(solver& s, int32_t tries, double seconds, const run_options& options) {
-    std::string text;
-    const int status = compose_report(s, tries, seconds, options, false, text);
-    emit_lines(text);
-    return status;
-}
-
 int compose_report(solver& s, int32_t tries, double seconds, const run_options& options, bool time_limit_reached,
                    std::string& text) {
     auto comment = [&](const std::string& line) {

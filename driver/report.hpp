@@ -15,13 +15,9 @@ double solve_seconds(const tms& start, const tms& end);
 
 // Status line and, for a checked solution, value, step and time lines; the
 // diagnostic and "Sorry, something is wrong." when the check fails. The
-// second form follows the options (witness, comments, step limit) and
-// returns the exit status. They print as they go, so the program composes
-// its report with compose_report instead; they stay as the printing form of
-// the same report, which the tests hold to the composed one.
-void report(solver& s, int32_t tries, double seconds);
-int report(solver& s, int32_t tries, double seconds, const run_options& options);
-// The same report appended to text, lines ended by line breaks;
+// report follows the options (witness, comments, step limit) and is
+// appended to text, lines ended by line breaks, so that nothing goes out
+// before all of it is composed; returns the exit status.
 // time_limit_reached: the time limit stopped the search, which the report
 // says instead.
 int compose_report(solver& s, int32_t tries, double seconds, const run_options& options, bool time_limit_reached,

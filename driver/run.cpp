@@ -21,14 +21,11 @@
 #include "driver/usage.hpp"
 #include "instance/file_source.hpp"
 #include "instance/reader.hpp"
+#include "search/binding.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
-#include "weighting/binding.hpp"
-
-int32_t max_tries = 10000000;
-int32_t max_flips = 2000000000;
 
 bool parse_seed(const char* text, int32_t& seed) {
     const char* p = text;
@@ -140,103 +137,77 @@ int out_of_memory() {
     return 255;
 }
 
-int solve_command_line(int argc, char** argv) {
-    install_termination_handlers();
-    run_options options;
-    std::string error;
-    switch (parse_command_line(argc, argv, options, error)) {
-    case command_line::help:
-        // Help and version answer a question about the program, not a run:
-        // no banner, status 0.
-        print_help();
-        return 0;
-    case command_line::version: print_version(); return 0;
-    case command_line::error: std::fprintf(stderr, "%s\n", error.c_str()); return 255;
-    case command_line::usage:
-    case command_line::run: break;
-    }
-    formula the_formula;
-    solver s(&the_formula);
-    run_watch watch;
-    s.owner = &watch;
-    comments_off = options.quiet;
-    signal_comments = options.quiet ? 0 : 1;
-    run_file = options.file;
-    emit_banner();
-    tms start;
-    times(&start);
-    watch.wall_start = std::chrono::steady_clock::now();
-    watch.wall = options.threads > 0;
+// Once an error line is out the run is decided: a stopping signal that
+// comes later waits, and the process ends with 255 before it lands.
+int refuse(const std::string& line) {
+    hold_termination_signals();
+    run_phase = phase_reporting;
+    emit(line);
+    return 255;
+}
 
-    // Once an error line is out the run is decided: a stopping signal that
-    // comes later waits, and the process ends with 255 before it lands.
-    auto refuse = [](const std::string& line) {
-        hold_termination_signals();
-        run_phase = phase_reporting;
-        emit(line);
-        return 255;
-    };
-    if (options.file == nullptr) return refuse(usage_line);
-    const char* path = options.file;
-    const std::string name = printable(path);
-    int32_t seed = 0;
+// The line that refuses the seed, or the seeds of the threads that follow
+// it; "" when they all fit, seed then holding the first.
+std::string seed_refusal(const run_options& options, int32_t& seed) {
     if (!parse_seed(options.seed, seed))
-        return refuse("error: seed '" + printable(options.seed) +
-                      "' is not a decimal integer in the 32-bit signed range");
+        return "error: seed '" + printable(options.seed) + "' is not a decimal integer in the 32-bit signed range";
     if (options.threads > 0 && int64_t{seed} + options.threads - 1 > INT32_MAX)
-        return refuse("error: seeds " + std::to_string(seed) + " to " +
-                      std::to_string(int64_t{seed} + options.threads - 1) + " of " + std::to_string(options.threads) +
-                      " threads leave the 32-bit signed range");
+        return "error: seeds " + std::to_string(seed) + " to " + std::to_string(int64_t{seed} + options.threads - 1) +
+               " of " + std::to_string(options.threads) + " threads leave the 32-bit signed range";
+    return "";
+}
 
-    // The reader's own entry point prints and exits on a malformed file; the
-    // driver prints its line itself, under the same rule as its own errors.
-    input_source src;
-    if (!open_source(src, path)) {
-        // The line on standard output is the program's own; the reason goes
-        // beside it, as the reader's warnings do.
-        const int reason = errno;
-        const int status = refuse("Invalid filename: " + name);
-        std::fprintf(stderr, "brennik: %s: %s\n", name.c_str(), std::strerror(reason));
-        return status;
-    }
-    watch.start = start;
-    watch.time_limit = options.time_limit;
+// The line on standard output is the program's own; the reason goes beside
+// it, as the reader's warnings do.
+int refuse_unopened(const std::string& name) {
+    const int reason = errno;
+    const int status = refuse("Invalid filename: " + name);
+    std::fprintf(stderr, "brennik: %s: %s\n", name.c_str(), std::strerror(reason));
+    return status;
+}
+
+// Reads the whole file and closes it. Only the time limit can stop the
+// reading: progress lines speak of tries.
+read_status read_under_limit(formula& f, run_watch& watch, input_source& src, const std::string& name,
+                             const run_options& options, std::string& message, std::string& warning) {
     if (watch.time_limit > 0) {
-        the_formula.read_poll = poll_reading_limit;
-        the_formula.read_poll_context = &watch;
+        f.read_poll = poll_reading_limit;
+        f.read_poll_context = &watch;
     }
-    std::string message, warning;
-    const read_status read = read_formula(the_formula, src, name.c_str(), message, read_options{options.strict},
-                                          &warning);
-    the_formula.read_poll = nullptr;
+    const read_status read = read_formula(f, src, name.c_str(), message, read_options{options.strict}, &warning);
+    f.read_poll = nullptr;
     close_source(src);
-    if (read == read_status::stopped) {
-        // As a search that the limit stopped before its first try.
-        run_phase = phase_reporting;
-        s.search_stopped = true;
-        s.step = 0;
-        tms end;
-        times(&end);
-        const double seconds = solve_seconds(start, end);
-        std::string text;
-        const int status = compose_report(s, 0, seconds, options, true, text);
-        if (options.verbose) append_statistics(s, text, seconds, seconds, 0);
-        emit_lines(text);
-        return status;
-    }
-    if (read != read_status::ok) return refuse(message);
-    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
-    if (s.f->first_empty_clause >= 0) {
-        run_phase = phase_reporting;
-        // No assignment satisfies an empty clause, and the search would never end.
-        emit_comment("c clause " + std::to_string(s.f->first_empty_clause) + " (line " +
-                     std::to_string(s.f->first_empty_clause_line) + ") is empty");
-        emit("s UNSATISFIABLE");
-        return options.exit_codes ? 20 : 0;
-    }
-    if (options.threads > 0) return run_threads(the_formula, options, seed, watch.wall_start);
-    seed_random(s.random, static_cast<unsigned>(seed));
+    return read;
+}
 
+// As a search that the limit stopped before its first try.
+int report_stopped_reading(solver& s, const tms& start, const run_options& options) {
+    run_phase = phase_reporting;
+    s.search_stopped = true;
+    s.step = 0;
+    tms end;
+    times(&end);
+    const double seconds = solve_seconds(start, end);
+    std::string text;
+    const int status = compose_report(s, 0, seconds, options, true, text);
+    if (options.verbose) append_statistics(s, text, seconds, seconds, 0);
+    emit_lines(text);
+    return status;
+}
+
+// No assignment satisfies an empty clause, and the search would never end.
+int report_empty_clause(const formula& f, const run_options& options) {
+    run_phase = phase_reporting;
+    emit_comment("c clause " + std::to_string(f.first_empty_clause) + " (line " +
+                 std::to_string(f.first_empty_clause_line) + ") is empty");
+    emit("s UNSATISFIABLE");
+    return options.exit_codes ? 20 : 0;
+}
+
+// The tries of the plain run under its limits and progress lines, then its
+// report.
+int search_and_report(solver& s, run_watch& watch, const run_options& options, const tms& start, int32_t seed) {
+    seed_random(s.random, static_cast<unsigned>(seed));
     set_functions(s);
     signal_solver = &s;
     watch.progress = options.verbose && !options.quiet;
@@ -270,6 +241,57 @@ int solve_command_line(int argc, char** argv) {
     if (options.verbose) append_statistics(s, text, read_seconds, seconds, s.tries_made);
     emit_lines(text);
     return status;
+}
+
+int solve_command_line(int argc, char** argv) {
+    install_termination_handlers();
+    run_options options;
+    std::string error;
+    switch (parse_command_line(argc, argv, options, error)) {
+    case command_line::help:
+        // Help and version answer a question about the program, not a run:
+        // no banner, status 0.
+        print_help();
+        return 0;
+    case command_line::version: print_version(); return 0;
+    case command_line::error: std::fprintf(stderr, "%s\n", error.c_str()); return 255;
+    case command_line::usage:
+    case command_line::run: break;
+    }
+    formula the_formula;
+    solver s(&the_formula);
+    run_watch watch;
+    s.owner = &watch;
+    comments_off = options.quiet;
+    signal_comments = options.quiet ? 0 : 1;
+    run_file = options.file;
+    emit_banner();
+    tms start;
+    times(&start);
+    watch.wall_start = std::chrono::steady_clock::now();
+    watch.wall = options.threads > 0;
+
+    if (options.file == nullptr) return refuse(usage_line);
+    const char* path = options.file;
+    const std::string name = printable(path);
+    int32_t seed = 0;
+    const std::string refusal = seed_refusal(options, seed);
+    if (!refusal.empty()) return refuse(refusal);
+
+    // The reader prints nothing: the driver prints its lines, under the
+    // same rule as its own errors.
+    input_source src;
+    if (!open_source(src, path)) return refuse_unopened(name);
+    watch.start = start;
+    watch.time_limit = options.time_limit;
+    std::string message, warning;
+    const read_status read = read_under_limit(the_formula, watch, src, name, options, message, warning);
+    if (read == read_status::stopped) return report_stopped_reading(s, start, options);
+    if (read != read_status::ok) return refuse(message);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (s.f->first_empty_clause >= 0) return report_empty_clause(*s.f, options);
+    if (options.threads > 0) return run_threads(the_formula, options, seed, watch.wall_start);
+    return search_and_report(s, watch, options, start, seed);
 }
 
 } // namespace

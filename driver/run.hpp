@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-extern int32_t max_tries; // tries are numbered 0 to max_tries
-extern int32_t max_flips; // step limit of one try
-
 // The whole program; returns the exit status.
 int run_solver(int argc, char** argv);
 

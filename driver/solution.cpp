@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "driver/output.hpp"
 #include "instance/formula.hpp"
 #include "search/check.hpp"
 #include "search/state.hpp"
@@ -21,13 +20,6 @@ int32_t check_solution(solver& s, std::string& diagnostic) {
     return 0;
 }
 
-int32_t verify_sol(solver& s) {
-    std::string diagnostic;
-    const int32_t ok = check_solution(s, diagnostic);
-    emit_lines(diagnostic);
-    return ok;
-}
-
 void append_solution(solver& s, std::string& text) {
     char digits[16];
     text += "v ";
@@ -39,10 +31,4 @@ void append_solution(solver& s, std::string& text) {
         text += i % 10 == 0 ? "\nv " : " ";
     }
     text += "0\n";
-}
-
-void print_solution(solver& s) {
-    std::string text;
-    append_solution(s, text);
-    emit_lines(text);
 }

@@ -11,11 +11,7 @@
 // of the first clause that fails (its number, its literals, their values;
 // lines ended by line breaks) to diagnostic and returns 0.
 int32_t check_solution(solver& s, std::string& diagnostic);
-// The same, printing the diagnostic; with print_solution below, the printing
-// forms that the tests hold to the composed ones the program uses.
-int32_t verify_sol(solver& s);
 
 // "v " lines of ten literals each, then the remaining literals and "0",
-// appended to text, each line ended by a line break; or printed.
+// appended to text, each line ended by a line break.
 void append_solution(solver& s, std::string& text);
-void print_solution(solver& s);

@@ -12,9 +12,7 @@
 #include "driver/report.hpp"
 #include "driver/signals.hpp"
 #include "search/race.hpp"
-#include "search/random_source.hpp"
 #include "search/solver.hpp"
-#include "weighting/binding.hpp"
 
 namespace {
 
@@ -139,24 +137,17 @@ std::string seeds_named(int32_t seed, int32_t threads) {
 
 int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock::time_point started) {
     const int32_t n = options.threads;
-    if (!seeds_fit_in_memory(f, n)) throw std::bad_alloc();
-    std::vector<std::unique_ptr<solver>> solvers;
+    race_field race(f, seed, n);
     std::vector<std::unique_ptr<lane_progress>> progress;
-    std::vector<race_lane> lanes(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        solvers.push_back(std::make_unique<solver>(&f));
         progress.push_back(std::make_unique<lane_progress>());
-        solver& s = *solvers.back();
+        solver& s = race.lane_solver(i);
         progress.back()->seed = static_cast<int32_t>(int64_t{seed} + i);
         s.owner = progress.back().get();
-        seed_random(s.random, static_cast<unsigned>(progress.back()->seed));
-        if (i > 0) share_records(*solvers.front(), s);
-        set_functions(s);
         if (options.verbose && !options.quiet) {
             s.search_poll = publish_progress;
             s.track_fewest = true;
         }
-        lanes[static_cast<size_t>(i)].s = &s;
     }
 
     race_watch watch;
@@ -168,24 +159,19 @@ int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock
     watch.searching_since = read_seconds;
     watch.next_progress = std::floor(read_seconds) + 1;
 
-    race_track race;
-    race.lanes = lanes.data();
-    race.count = n;
     signal_threads = n;
     run_phase = phase_searching;
-    int32_t winner = -1;
     const try_hooks hooks{watch.progress ? note_try : nullptr, watch.progress ? note_search : nullptr};
-    if (!run_race(race, static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps), hooks, watch_race,
-                  &watch, 0.005, winner))
-        throw std::bad_alloc(); // no threads to be had: the run cannot take place
+    // Without threads to be had, the run cannot take place: bad_alloc.
+    const int32_t winner = race.run(static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps), hooks,
+                                    watch_race, &watch);
     run_phase = phase_reporting;
-    for (const race_lane& lane : lanes)
-        if (lane.out_of_memory) throw std::bad_alloc();
+    if (race.out_of_memory()) throw std::bad_alloc();
     const double seconds = seconds_since(started);
 
     // The winner's own report; without one, the first seed's, which all
     // limits reached alike (a time limit stopped them all at once).
-    const race_lane& shown = lanes[static_cast<size_t>(winner >= 0 ? winner : 0)];
+    const race_lane& shown = race.lane(winner >= 0 ? winner : 0);
     std::string text;
     if (!comments_off) {
         text = winner >= 0 ? "c seed " + std::to_string(int64_t{seed} + winner) + " won the race of " +
@@ -195,9 +181,9 @@ int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock
     const int status = compose_report(*shown.s, shown.tries, seconds, options, watch.time_up && winner < 0, text);
     if (options.verbose) {
         int64_t tries = 0, flips = 0;
-        for (const auto& s : solvers) {
-            tries += s->tries_made;
-            flips += s->total_flips;
+        for (int32_t i = 0; i < n; ++i) {
+            tries += race.lane(i).s->tries_made;
+            flips += race.lane(i).s->total_flips;
         }
         append_statistics(text, read_seconds, seconds, tries, flips);
     }

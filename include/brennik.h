@@ -62,20 +62,33 @@ typedef struct brennik_solver brennik_solver;
 #define BRENNIK_ERROR_USAGE (-4)    /* a value out of range, or a call during a solve */
 #define BRENNIK_ERROR_INTERNAL (-5) /* a found assignment failed the final check: a fault in Brennik */
 
+/* A new solver's seed and limits, the program's own defaults, and the most
+ * threads a solve races (brennik_set_threads). */
+#define BRENNIK_DEFAULT_SEED 1
+#define BRENNIK_DEFAULT_TRIES 10000001
+#define BRENNIK_DEFAULT_STEPS 2000000000 /* per try */
+#define BRENNIK_DEFAULT_THREADS 1
+#define BRENNIK_MAX_THREADS 4096
+
 /* "brennik VERSION". */
 BRENNIK_API const char* brennik_version(void);
 
-/* A solver with an empty formula, seed 1 and the program's limits. NULL
- * when another solver is live in this process or memory ran out;
- * brennik_error_message(NULL) then says which. */
+/* The value of the constant BRENNIK_<name> above ("DEFAULT_TRIES", say),
+ * for bindings that cannot read the header; BRENNIK_ERROR_USAGE for any
+ * other name or NULL. */
+BRENNIK_API int64_t brennik_constant(const char* name);
+
+/* A solver with an empty formula, the default seed and the program's
+ * limits, beside any others that are live. NULL when memory ran out;
+ * brennik_error_message(NULL) then says so. */
 BRENNIK_API brennik_solver* brennik_new(void);
-/* Frees the solver; a new one may then be made. While a solve runs in
- * another thread, that solve is interrupted first and brennik_delete waits
- * until it has returned (the thread that solved must not use the solver
- * after); called from the solve's own thread (its terminate callback) it
- * does nothing. NULL, or a solver already deleted, does nothing, unless a
- * new solver was made since: brennik_new may give the same address again,
- * and a second brennik_delete would then free the new solver. */
+/* Frees the solver. While a solve runs in another thread, that solve is
+ * interrupted first and brennik_delete waits until it has returned (the
+ * thread that solved must not use the solver after); called from the
+ * solve's own thread (its terminate callback) it does nothing. NULL, or a
+ * solver already deleted, does nothing, unless a new solver was made
+ * since: brennik_new may give the same address again, and a second
+ * brennik_delete would then free the new solver. */
 BRENNIK_API void brennik_delete(brennik_solver* solver);
 
 /* One line about the last call on this solver that failed, "" if none
@@ -121,11 +134,11 @@ BRENNIK_API int brennik_read_file(brennik_solver* solver, const char* path);
 BRENNIK_API int brennik_assume(brennik_solver* solver, int32_t literal);
 
 /* The run's seed and limits, the program's SEED, --tries, --steps and
- * --time, kept for every later solve. Defaults: seed 1, 10000001 tries of
- * 2000000000 steps, no time limit. tries 1 to 2147483647, steps 0 to
- * 2147483647, seconds positive, or 0 or infinity for none (USAGE when
- * negative or NaN). The time
- * limit counts the CPU time of the thread that calls brennik_solve, from
+ * --time, kept for every later solve. Defaults: BRENNIK_DEFAULT_SEED,
+ * BRENNIK_DEFAULT_TRIES tries of BRENNIK_DEFAULT_STEPS steps, no time
+ * limit. tries 1 to 2147483647, steps 0 to 2147483647, seconds positive,
+ * or 0 or infinity for none (USAGE when negative or NaN). The time limit
+ * counts the CPU time of the thread that calls brennik_solve, from
  * the start of the call (the building of the formula included);
  * in a race of threads (brennik_set_threads), wall-clock seconds. */
 BRENNIK_API int brennik_set_seed(brennik_solver* solver, int32_t seed);
@@ -133,9 +146,10 @@ BRENNIK_API int brennik_set_tries(brennik_solver* solver, int64_t tries);
 BRENNIK_API int brennik_set_steps(brennik_solver* solver, int64_t steps);
 BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
 
-/* Threads for the next solves (default 1, at most 4096): with more than 1,
- * a solve races the seeds seed .. seed + threads - 1 in that many threads
- * over the formula built once, as "brennik --threads=N FILE SEED" does. The
+/* Threads for the next solves (BRENNIK_DEFAULT_THREADS, at most
+ * BRENNIK_MAX_THREADS): with more than 1, a solve races the seeds seed ..
+ * seed + threads - 1 in that many threads over the formula built once, as
+ * "brennik --threads=N FILE SEED" does. The
  * first seed to find a model stops the others; of those that found one
  * before they stopped, the lowest seed wins. The model and the statistics
  * are the winner's (without one, the first seed's), exactly those of a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "instance/arrays.hpp"
 #include "instance/list_blocks.hpp"
 #include "instance/neighbors.hpp"
 #include "instance/occurrences.hpp"
@@ -69,5 +70,9 @@ void finish_formula(formula_builder& b) {
     } else {
         release_neighbor_lists(f);
     }
+    // The search keeps uniform 3-SAT clauses' variables in its own clause
+    // records, and nothing else reads the pool once the neighbour lists are
+    // built: the formula goes to the search without it, read-only.
+    if (f.uniform_clause_len == 3) release_array(f.clause_var_pool);
     f.probtype = classify(f.min_clause_len, f.max_clause_len);
 }

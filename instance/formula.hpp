@@ -111,7 +111,7 @@ struct formula {
     uint32_t** occ_split = nullptr; // first negative occurrence
     uint32_t** occ_end = nullptr;
     uint8_t* var_has_repeat = nullptr;
-    int32_t* clause_var_pool = nullptr;
+    int32_t* clause_var_pool = nullptr; // none for uniform 3-SAT once built (instance/builder.hpp)
     int32_t uniform_clause_len = 0;
     uint32_t* occ_pool = nullptr;
 

@@ -32,9 +32,9 @@ void count_occurrences(formula& f) {
     counted[0] = 0;
 }
 
-} // namespace
-
-bool build_variable_lists(formula& f) {
+// The ranges of the occurrences, and the clauses' variables where they are
+// wanted; false when out of memory.
+bool allocate_lists(formula& f) {
     const bool uniform = f.clause_lit_count.counts == nullptr;
     f.uniform_clause_len = uniform && f.num_clauses > 0 ? f.clause_lit_count.uniform : 0;
     int64_t total = 0;
@@ -56,13 +56,13 @@ bool build_variable_lists(formula& f) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    release_array(f.var_has_repeat);
-    f.var_has_repeat = f.repeated_in_clause; // the reader's findings
-    f.repeated_in_clause = nullptr;
+    return true;
+}
 
-    // Each part's place from the reader's counts; while the occurrences are
-    // written, occ_split[v] is where v's next positive one goes and
-    // occ_end[v] its next negative one, so both end where they belong.
+// Each part's place from the reader's counts; while the occurrences are
+// written, occ_split[v] is where v's next positive one goes and
+// occ_end[v] its next negative one, so both end where they belong.
+void place_parts(formula& f) {
     count_occurrences(f);
     const int32_t* counted = f.occurrence_count;
     int64_t offset = 0;
@@ -75,16 +75,18 @@ bool build_variable_lists(formula& f) {
     }
     // From here on the counts are read off the lists.
     release_occurrence_count(f);
+}
 
-    // The one scattered pass: every occurrence, as clause and position in
-    // four bytes, into its part of its variable's range, in clause order and
-    // within a clause in literal order.
-    // The write pointers of the literals ahead are requested first, as the
-    // counters were.
+// The one scattered pass: every occurrence, as clause and position in
+// four bytes, into its part of its variable's range, in clause order and
+// within a clause in literal order.
+// The write pointers of the literals ahead are requested first, as the
+// counters were.
+void scatter_occurrences(formula& f) {
     uint32_t** const next[2] = {f.occ_end, f.occ_split}; // by polarity
     const lit_entry* const pool_end = f.clause_lit.pool + f.pool_used;
     int32_t* const var_pool = f.clause_var_pool;
-    offset = 0;
+    int64_t offset = 0;
     for (int32_t c = 0; c < f.num_clauses; ++c) {
         poll_reading_at(f, c);
         const int32_t n = f.clause_lit_count[c];
@@ -100,10 +102,13 @@ bool build_variable_lists(formula& f) {
                                            (static_cast<uint32_t>(k) & occ_position_mask);
         }
     }
+}
 
-    // Only the variables that repeat in a clause keep a list of their own
-    // (the formula's var_lit): every entry in ascending clause order, and in
-    // one clause in the order of its literals, read off the clause.
+// Only the variables that repeat in a clause keep a list of their own
+// (the formula's var_lit): every entry in ascending clause order, and in
+// one clause in the order of its literals, read off the clause. False when
+// out of memory.
+bool list_repeated_variables(formula& f) {
     int64_t listed_entries = 0;
     for (int32_t v = 1; v <= f.num_vars; ++v)
         if (f.var_has_repeat[v]) listed_entries += (f.occ_end[v] - f.occ_begin[v]) + 1;
@@ -126,6 +131,18 @@ bool build_variable_lists(formula& f) {
         *list = make_occ_entry(-1, 0);
     }
     return true;
+}
+
+} // namespace
+
+bool build_variable_lists(formula& f) {
+    if (!allocate_lists(f)) return false;
+    release_array(f.var_has_repeat);
+    f.var_has_repeat = f.repeated_in_clause; // the reader's findings
+    f.repeated_in_clause = nullptr;
+    place_parts(f);
+    scatter_occurrences(f);
+    return list_repeated_variables(f);
 }
 
 void free_occurrences(formula& f) {

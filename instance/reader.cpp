@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "instance/builder.hpp"
-#include "instance/file_source.hpp"
 #include "instance/list_blocks.hpp"
 #include "instance/occurrences.hpp"
 #include "instance/scanner.hpp"
@@ -61,54 +59,24 @@ int64_t first_line_past_clauses(scanner& s) {
     }
 }
 
-// Reads the problem line to its end in constant memory, however long it is
-// or its words are. counts as above; well_formed is what strict reading
-// takes: "p", "cnf" and two non-negative decimal counts, blanks between and
-// around them, nothing else. As the C string it is, a NUL byte ends it.
-problem_counts read_problem_line(scanner& s, bool& well_formed) {
-    problem_counts counts;
-    // The "%s %s %d %d" reading, a byte at a time.
+// The "%s %s %d %d" reading of the problem line, a byte at a time.
+struct problem_scan {
     enum stage_value { lead1, word1, lead2, word2, lead3, sign3, digits3, lead4, sign4, digits4, done };
     stage_value stage = lead1;
     bool negative = false;
     int64_t value = 0;
-    auto add_digit = [&](int c) {
+    problem_counts counts;
+
+    void add_digit(int c) {
         if (value <= int64_t{1} << 40) value = value * 10 + (c - '0');
-    };
-    auto commit = [&](int64_t& out) {
+    }
+    void commit(int64_t& out) {
         out = negative ? -value : value;
         negative = false;
         value = 0;
-    };
-    // The tokens between blanks, for the strict check: how many, and the
-    // first bytes and the length of the current one.
-    int tokens = 0;
-    std::string token;
-    size_t token_length = 0;
-    well_formed = true;
-    auto end_token = [&] {
-        const bool digits = token_length <= 10 && token.find_first_not_of("0123456789") == std::string::npos;
-        well_formed = well_formed && (tokens == 0   ? token == "p" && token_length == 1
-                                      : tokens == 1 ? token == "cnf" && token_length == 3
-                                      : tokens <= 3 ? digits
-                                                    : false);
-        ++tokens;
-        token.clear();
-        token_length = 0;
-    };
-
-    bool ended = false; // by a NUL byte
-    for (int c = scanner_peek(s); c >= 0 && c != '\n'; c = scanner_peek(s)) {
-        scanner_skip_byte(s);
-        ended = ended || c == 0;
-        if (ended) continue;
-        const bool blank = is_blank(c), digit = c >= '0' && c <= '9', sign = c == '-' || c == '+';
-        if (!blank) {
-            if (token.size() < 11) token += static_cast<char>(c);
-            ++token_length;
-        } else if (token_length > 0) {
-            end_token();
-        }
+    }
+    void feed(int c, bool blank) {
+        const bool digit = c >= '0' && c <= '9', sign = c == '-' || c == '+';
         switch (stage) {
         case lead1: stage = blank ? lead1 : word1; break;
         case word1: stage = blank ? lead2 : word1; break;
@@ -146,10 +114,65 @@ problem_counts read_problem_line(scanner& s, bool& well_formed) {
         case done: break;
         }
     }
-    if (token_length > 0) end_token();
-    if (stage == digits3) commit(counts.vars);
-    if (stage == digits4) commit(counts.clauses);
-    if (tokens != 4) well_formed = false;
+    // A count that the line's end cuts off is whole.
+    problem_counts finish() {
+        if (stage == digits3) commit(counts.vars);
+        if (stage == digits4) commit(counts.clauses);
+        return counts;
+    }
+};
+
+// What strict reading takes of the problem line: its tokens between blanks
+// are "p", "cnf" and two counts of at most ten digits. Only the first bytes
+// of a token are kept, so a long one costs no memory.
+struct problem_tokens {
+    int tokens = 0;
+    std::string token;
+    size_t token_length = 0;
+    bool well_formed = true;
+
+    void end_token() {
+        const bool digits = token_length <= 10 && token.find_first_not_of("0123456789") == std::string::npos;
+        well_formed = well_formed && (tokens == 0   ? token == "p" && token_length == 1
+                                      : tokens == 1 ? token == "cnf" && token_length == 3
+                                      : tokens <= 3 ? digits
+                                                    : false);
+        ++tokens;
+        token.clear();
+        token_length = 0;
+    }
+    void feed(int c, bool blank) {
+        if (!blank) {
+            if (token.size() < 11) token += static_cast<char>(c);
+            ++token_length;
+        } else if (token_length > 0) {
+            end_token();
+        }
+    }
+    bool finish() {
+        if (token_length > 0) end_token();
+        return well_formed && tokens == 4;
+    }
+};
+
+// Reads the problem line to its end in constant memory, however long it is
+// or its words are. counts as above; well_formed is what strict reading
+// takes: "p", "cnf" and two non-negative decimal counts, blanks between and
+// around them, nothing else. As the C string it is, a NUL byte ends it.
+problem_counts read_problem_line(scanner& s, bool& well_formed) {
+    problem_scan scan;
+    problem_tokens tokens;
+    bool ended = false; // by a NUL byte
+    for (int c = scanner_peek(s); c >= 0 && c != '\n'; c = scanner_peek(s)) {
+        scanner_skip_byte(s);
+        ended = ended || c == 0;
+        if (ended) continue;
+        const bool blank = is_blank(c);
+        tokens.feed(c, blank);
+        scan.feed(c, blank);
+    }
+    well_formed = tokens.finish();
+    const problem_counts counts = scan.finish();
     if (scanner_peek(s) == '\n') scanner_skip_byte(s);
     return counts;
 }
@@ -177,22 +200,17 @@ read_status read_failed(std::string& message, const char* name, const input_sour
 
 namespace {
 
-read_status read_whole_formula(formula& f, input_source& src, const char* name, std::string& message,
-                               const read_options& options, std::string* warning) {
-    scanner s;
-    scanner_open(s, &src);
-    s.polled = &f;
-    struct closer {
-        scanner& s;
-        ~closer() { scanner_close(s); }
-    } close_on_return{s};
+// The problem line: where it stands and what it holds.
+struct problem_line {
+    problem_counts counts;
+    int64_t line = 0;
+    bool well_formed = false;
+};
 
-    f.num_vars = 0;
-    f.num_clauses = 0;
-    f.first_empty_clause = -1;
-    f.first_empty_clause_line = 0;
-
-    // Everything up to the first line that begins with p is skipped whole.
+// Everything up to the first line that begins with p is skipped whole; then
+// the problem line, whose counts must fit the formula's capacity.
+read_status read_header(scanner& s, input_source& src, const char* name, std::string& message,
+                        const read_options& options, problem_line& header) {
     for (;;) {
         int c = scanner_peek(s);
         if (c < 0) {
@@ -202,22 +220,24 @@ read_status read_whole_formula(formula& f, input_source& src, const char* name, 
         if (c == 'p') break;
         scanner_skip_line(s);
     }
-    int64_t problem_line = s.line;
-    bool problem_line_ok = false;
-    problem_counts counts = read_problem_line(s, problem_line_ok);
+    header.line = s.line;
+    header.counts = read_problem_line(s, header.well_formed);
     if (s.failed) return read_failed(message, name, src);
 
-    if (!within_capacity(counts.vars, counts.clauses)) {
+    if (!within_capacity(header.counts.vars, header.counts.clauses)) {
         message = capacity_message;
         return read_status::over_capacity;
     }
-    if (counts.vars < 0 || counts.clauses < 0)
-        return fail(message, where(name, problem_line) + "negative count in the problem line");
-    if (!problem_line_ok && options.strict)
-        return fail(message, where(name, problem_line) + "problem line is not 'p cnf VARIABLES CLAUSES'");
-    formula_builder builder;
-    begin_formula(builder, f, static_cast<int32_t>(counts.vars), static_cast<int32_t>(counts.clauses));
+    if (header.counts.vars < 0 || header.counts.clauses < 0)
+        return fail(message, where(name, header.line) + "negative count in the problem line");
+    if (!header.well_formed && options.strict)
+        return fail(message, where(name, header.line) + "problem line is not 'p cnf VARIABLES CLAUSES'");
+    return read_status::ok;
+}
 
+// The announced clauses, each stored as soon as its 0 is read.
+read_status read_clauses(scanner& s, input_source& src, const char* name, std::string& message, formula& f,
+                         formula_builder& builder) {
     // The literals of the clause being read; grows to the longest clause.
     std::vector<int32_t> temp_lit;
 
@@ -255,10 +275,16 @@ read_status read_whole_formula(formula& f, input_source& src, const char* name, 
 
         store_clause(builder, temp_lit.data(), count, s.line);
     }
-    // What follows the last announced clause is not part of the formula; it
-    // is looked at only to say that it is there.
-    // The whole input is read, so that compressed data is checked to its
-    // end: a damaged stream must not give a model of a file nobody has.
+    return read_status::ok;
+}
+
+// What follows the last announced clause is not part of the formula; it
+// is looked at only to say that it is there.
+// The whole input is read, so that compressed data is checked to its
+// end: a damaged stream must not give a model of a file nobody has.
+read_status read_past_clauses(scanner& s, input_source& src, const char* name, std::string& message,
+                              const read_options& options, const problem_line& header, const formula& f,
+                              std::string* warning) {
     const int64_t past = first_line_past_clauses(s);
     if (s.failed) return read_failed(message, name, src);
     if (options.strict) {
@@ -269,8 +295,8 @@ read_status read_whole_formula(formula& f, input_source& src, const char* name, 
     if (warning != nullptr) {
         warning->clear();
         const std::string at = std::string("brennik: warning: ") + name + ":";
-        if (!problem_line_ok)
-            *warning = at + std::to_string(problem_line) + ": problem line is not 'p cnf VARIABLES CLAUSES'; read as " +
+        if (!header.well_formed)
+            *warning = at + std::to_string(header.line) + ": problem line is not 'p cnf VARIABLES CLAUSES'; read as " +
                        count_of(f.num_vars, "variable", "variables") + " and " +
                        count_of(f.num_clauses, "clause", "clauses");
         else if (past > 0)
@@ -278,7 +304,33 @@ read_status read_whole_formula(formula& f, input_source& src, const char* name, 
                        count_of(f.num_clauses, "announced clause", "announced clauses") +
                        "; the rest is not part of the formula";
     }
+    return read_status::ok;
+}
 
+read_status read_whole_formula(formula& f, input_source& src, const char* name, std::string& message,
+                               const read_options& options, std::string* warning) {
+    scanner s;
+    scanner_open(s, &src);
+    s.polled = &f;
+    struct closer {
+        scanner& s;
+        ~closer() { scanner_close(s); }
+    } close_on_return{s};
+
+    f.num_vars = 0;
+    f.num_clauses = 0;
+    f.first_empty_clause = -1;
+    f.first_empty_clause_line = 0;
+
+    problem_line header;
+    read_status status = read_header(s, src, name, message, options, header);
+    if (status != read_status::ok) return status;
+    formula_builder builder;
+    begin_formula(builder, f, static_cast<int32_t>(header.counts.vars), static_cast<int32_t>(header.counts.clauses));
+    status = read_clauses(s, src, name, message, f, builder);
+    if (status != read_status::ok) return status;
+    status = read_past_clauses(s, src, name, message, options, header, f, warning);
+    if (status != read_status::ok) return status;
     finish_formula(builder);
     return read_status::ok;
 }
@@ -307,20 +359,4 @@ read_status read_formula(formula& f, input_source& src, const char* name, std::s
         message.clear();
         return read_status::stopped;
     }
-}
-
-bool build_instance(formula& f, const char* path) { return build_instance(f, path, read_options{}, nullptr); }
-
-bool build_instance(formula& f, const char* path, const read_options& options, std::string* warning) {
-    input_source src;
-    if (!open_source(src, path)) return false;
-    std::string message;
-    read_status status = read_formula(f, src, path, message, options, warning);
-    close_source(src);
-    if (status != read_status::ok) {
-        std::printf("%s\n", message.c_str());
-        std::fflush(stdout);
-        std::exit(255);
-    }
-    return true;
 }

@@ -37,11 +37,6 @@ struct read_options {
 read_status read_formula(formula& f, input_source& src, const char* name, std::string& message,
                          const read_options& options = {}, std::string* warning = nullptr);
 
-// Returns false when path cannot be opened. On any other failure it prints
-// the reason and ends the process with status 255.
-bool build_instance(formula& f, const char* path);
-bool build_instance(formula& f, const char* path, const read_options& options, std::string* warning);
-
 // Releases f's storage (its arrays, the clause, variable
 // and neighbour lists and their compact copies). The
 // scalars (num_vars, num_clauses, ...) keep their values.

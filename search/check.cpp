@@ -27,140 +27,230 @@ int32_t first_unsatisfied_clause(solver& s) {
     return -1;
 }
 
-std::string check_search_state(solver& s, const state_check_options& options) {
-    const bool large = uses_long_clause_strategy(s.f->probtype);
-    std::vector<int32_t> true_count(s.f->num_clauses);
-    std::vector<long> expected_score(s.f->num_vars + 1, 0), expected_pscore(s.f->num_vars + 1, 0);
-    std::vector<int32_t> expected_app(s.f->num_vars + 1, 0);
+namespace {
 
-    // Where a clause holds a variable twice, one flip makes several of the
-    // flip's transitions in it, and its satisfiers are what those leave:
-    // not the true literals' variables that the identities name.
-    std::vector<int32_t> seen_in(s.f->num_vars + 1, -1);
-    for (int32_t c = 0; c < s.f->num_clauses; ++c) {
-        const lit_entry* lits = s.f->clause_lit[c];
-        bool repeats = false;
+// What the assignment and the weights alone give, to compare with what the
+// flips kept.
+struct expected_state {
+    std::vector<int32_t> true_count; // per clause
+    std::vector<long> score, pscore; // per variable
+    std::vector<int32_t> unsat_app;  // per variable
+};
+
+// A clause's fields under either strategy, read for the comparison.
+struct kept_clause {
+    int32_t sat_count, sat_var, weight;
+};
+kept_clause kept(solver& s, int32_t c) {
+    if (s.three_sat.clause_records != nullptr) {
+        const clause_record& r = s.three_sat.clause_records[c];
+        return {r.sat_count, r.sat_var, r.weight};
+    }
+    const long_clause_state& l = s.long_clause;
+    return {l.sat_count[c], l.sat_var[c], l.clause_weight[c]};
+}
+int32_t kept_score(solver& s, int32_t v) {
+    return s.three_sat.var_records != nullptr ? s.three_sat.var_records[v].score : s.long_clause.score[v];
+}
+
+// Whether clause c holds a variable twice: one flip then makes several of
+// the flip's transitions in it, and its satisfiers are what those leave,
+// not the true literals' variables that the identities name.
+bool repeats_a_variable(solver& s, int32_t c, std::vector<int32_t>& seen_in) {
+    const lit_entry* lits = s.f->clause_lit[c];
+    bool repeats = false;
+    for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
+        repeats = repeats || seen_in[lits[k].var_index] == c;
+        seen_in[lits[k].var_index] = c;
+    }
+    return repeats;
+}
+
+// The count and the strategy's summary of the true literals (the truth mask,
+// or the XOR of the true variables and, for uniform 3-SAT, the variables).
+std::string check_clause_summary(solver& s, int32_t c, int32_t n) {
+    const bool long_clauses = s.three_sat.clause_records == nullptr;
+    const lit_entry* lits = s.f->clause_lit[c];
+    const kept_clause k = kept(s, c);
+    if (k.sat_count != n) return at("sat_count", c, k.sat_count, n);
+    uint64_t mask = 0;
+    int32_t xor_of_true = 0;
+    for (int32_t i = 0; i < s.f->clause_lit_count[c]; ++i) {
+        if (!is_true(s, lits[i])) continue;
+        mask |= uint64_t{1} << (i & 63);
+        xor_of_true ^= lits[i].var_index;
+    }
+    if (long_clauses && s.f->clause_lit_count[c] <= 64 && s.long_clause.true_mask[c] != mask)
+        return at("true_mask", c, static_cast<long>(s.long_clause.true_mask[c]), static_cast<long>(mask));
+    if (long_clauses) return k.weight < 1 ? at("clause_weight", c, k.weight, 1) : std::string{};
+    const clause_record& r = s.three_sat.clause_records[c];
+    if (r.true_var_xor != xor_of_true) return at("true_var_xor", c, r.true_var_xor, xor_of_true);
+    if (s.f->uniform_clause_len == 3)
+        for (int32_t i = 0; i < 3; ++i)
+            if (r.vars[i] != lits[i].var_index)
+                return at("clause record variable", 3L * c + i, r.vars[i], lits[i].var_index);
+    return k.weight < 1 ? at("clause_weight", c, k.weight, 1) : std::string{};
+}
+
+// Clause c's share of the expected scores, and its satisfiers.
+std::string add_clause_share(solver& s, int32_t c, bool repeats, expected_state& e) {
+    const lit_entry* lits = s.f->clause_lit[c];
+    const int32_t n = e.true_count[c], w = kept(s, c).weight;
+    if (n == 0) {
         for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
-            repeats = repeats || seen_in[lits[k].var_index] == c;
-            seen_in[lits[k].var_index] = c;
+            e.score[lits[k].var_index] += w;
+            ++e.unsat_app[lits[k].var_index];
         }
-        int32_t n = 0;
-        for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) n += is_true(s, lits[k]);
-        true_count[c] = n;
-        if (s.sat_count[c] != n) return at("sat_count", c, s.sat_count[c], n);
-        // Each strategy keeps one of the two summaries of the true literals.
-        uint64_t mask = 0;
-        int32_t xor_of_true = 0;
+    } else if (n == 1) {
+        int32_t t = 0;
+        for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
+            if (is_true(s, lits[k])) t = lits[k].var_index;
+        if (!repeats && kept(s, c).sat_var != t) return at("sat_var", c, kept(s, c).sat_var, t);
+        e.score[t] -= w;
+        for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
+            if (!is_true(s, lits[k])) ++e.pscore[lits[k].var_index];
+    } else if (n == 2) {
+        int32_t a = 0, b = 0;
         for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
             if (!is_true(s, lits[k])) continue;
-            mask |= uint64_t{1} << (k & 63);
-            xor_of_true ^= lits[k].var_index;
+            (a == 0 ? a : b) = lits[k].var_index;
+            --e.pscore[lits[k].var_index];
         }
-        if (large && s.f->clause_lit_count[c] <= 64 && s.true_mask[c] != mask)
-            return at("true_mask", c, static_cast<long>(s.true_mask[c]), static_cast<long>(mask));
-        if (!large && s.true_var_xor[c] != xor_of_true) return at("true_var_xor", c, s.true_var_xor[c], xor_of_true);
-        // The flip reads uniform 3-SAT clauses' variables from their records.
-        if (!large && s.f->uniform_clause_len == 3)
-            for (int32_t k = 0; k < 3; ++k)
-                if (s.clause_records[c].vars[k] != lits[k].var_index)
-                    return at("clause record variable", 3L * c + k, s.clause_records[c].vars[k], lits[k].var_index);
-        if (s.clause_weight[c] < 1) return at("clause_weight", c, s.clause_weight[c], 1);
-        const int32_t w = s.clause_weight[c];
-        if (n == 0) {
-            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
-                expected_score[lits[k].var_index] += w;
-                ++expected_app[lits[k].var_index];
-            }
-        } else if (n == 1) {
-            int32_t t = 0;
-            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
-                if (is_true(s, lits[k])) t = lits[k].var_index;
-            if (!repeats && s.sat_var[c] != t) return at("sat_var", c, s.sat_var[c], t);
-            expected_score[t] -= w;
-            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
-                if (!is_true(s, lits[k])) ++expected_pscore[lits[k].var_index];
-        } else if (n == 2) {
-            int32_t a = 0, b = 0;
-            for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
-                if (!is_true(s, lits[k])) continue;
-                (a == 0 ? a : b) = lits[k].var_index;
-                --expected_pscore[lits[k].var_index];
-            }
-            if (large && !repeats &&
-                !((s.sat_var[c] == a && s.sat_var2[c] == b) || (s.sat_var[c] == b && s.sat_var2[c] == a)))
-                return "clause " + std::to_string(c) + ": satisfier pair {" + std::to_string(s.sat_var[c]) + ", " +
-                       std::to_string(s.sat_var2[c]) + "}, expected {" + std::to_string(a) + ", " + std::to_string(b) +
-                       "}";
-        }
+        if (s.three_sat.clause_records != nullptr || repeats) return {};
+        const int32_t x = s.long_clause.sat_var[c], y = s.long_clause.sat_var2[c];
+        if (!((x == a && y == b) || (x == b && y == a)))
+            return "clause " + std::to_string(c) + ": satisfier pair {" + std::to_string(x) + ", " + std::to_string(y) +
+                   "}, expected {" + std::to_string(a) + ", " + std::to_string(b) + "}";
     }
+    return {};
+}
 
+std::string check_clauses(solver& s, expected_state& e) {
+    std::vector<int32_t> seen_in(s.f->num_vars + 1, -1);
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) {
+        const bool repeats = repeats_a_variable(s, c, seen_in);
+        const lit_entry* lits = s.f->clause_lit[c];
+        int32_t n = 0;
+        for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) n += is_true(s, lits[k]);
+        e.true_count[c] = n;
+        std::string mismatch = check_clause_summary(s, c, n);
+        if (mismatch.empty()) mismatch = add_clause_share(s, c, repeats, e);
+        if (!mismatch.empty()) return mismatch;
+    }
+    return {};
+}
+
+// The 3-SAT flip finds a variable's occurrences in its flip record.
+std::string check_flip_record(solver& s, int32_t v) {
+    const flip_record& f = s.three_sat.flip_records[v];
+    if (f.occurrences != s.f->occ_begin[v] ||
+        f.neighbors != (s.f->var_neighbor != nullptr ? s.f->var_neighbor[v] : nullptr) ||
+        f.occurrences + f.positives != s.f->occ_split[v] ||
+        f.occurrences + (f.entries & ~repeat_bit) != s.f->occ_end[v] ||
+        ((f.entries & repeat_bit) != 0) != (s.f->var_has_repeat[v] != 0))
+        return at("flip_record", v, f.positives, s.f->occ_split[v] - s.f->occ_begin[v]);
+    return {};
+}
+
+std::string check_variables(solver& s, const state_check_options& options, const expected_state& e) {
+    const bool records = s.three_sat.var_records != nullptr;
     for (int32_t v = 1; v <= s.f->num_vars; ++v) {
-        if (s.flip_records != nullptr) { // the 3-SAT flip finds v's occurrences there
-            const flip_record& f = s.flip_records[v];
-            if (f.occurrences != s.f->occ_begin[v] ||
-                f.neighbors != (s.f->var_neighbor != nullptr ? s.f->var_neighbor[v] : nullptr) ||
-                f.occurrences + f.positives != s.f->occ_split[v] ||
-                f.occurrences + (f.entries & ~repeat_bit) != s.f->occ_end[v] ||
-                ((f.entries & repeat_bit) != 0) != (s.f->var_has_repeat[v] != 0))
-                return at("flip_record", v, f.positives, s.f->occ_split[v] - s.f->occ_begin[v]);
+        if (records) {
+            std::string mismatch = check_flip_record(s, v);
+            if (!mismatch.empty()) return mismatch;
         }
-        if (options.scores && s.score[v] != expected_score[v]) return at("score", v, s.score[v], expected_score[v]);
-        long ps = large ? expected_pscore[v] : 0;
-        if (options.scores && s.pscore[v] != ps) return at("pscore", v, s.pscore[v], ps);
-        if (s.unsat_app_count[v] != expected_app[v])
-            return at("unsat_app_count", v, s.unsat_app_count[v], expected_app[v]);
-        if (s.var_records != nullptr && s.var_records[v].in_unsatvar != (expected_app[v] > 0))
-            return at("in_unsatvar", v, s.var_records[v].in_unsatvar, expected_app[v] > 0);
+        const int32_t score = kept_score(s, v);
+        if (options.scores && score != e.score[v]) return at("score", v, score, e.score[v]);
+        if (!records && options.scores && s.long_clause.pscore[v] != e.pscore[v])
+            return at("pscore", v, s.long_clause.pscore[v], e.pscore[v]);
+        const int32_t app = records ? s.three_sat.unsat_var_records[v].unsat_app_count
+                                    : s.long_clause.unsat_app_count[v];
+        if (app != e.unsat_app[v]) return at("unsat_app_count", v, app, e.unsat_app[v]);
+        if (records && s.three_sat.var_records[v].in_unsatvar != (e.unsat_app[v] > 0))
+            return at("in_unsatvar", v, s.three_sat.var_records[v].in_unsatvar, e.unsat_app[v] > 0);
     }
+    return {};
+}
 
-    // Unsatisfied clauses: each exactly once, at the position its index names.
+// Each member exactly once, at the position its index names.
+std::string check_unsat_sets(solver& s, const expected_state& e) {
+    const bool records = s.three_sat.var_records != nullptr;
     int32_t unsat_expected = 0;
-    for (int32_t c = 0; c < s.f->num_clauses; ++c) unsat_expected += true_count[c] == 0;
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) unsat_expected += e.true_count[c] == 0;
     if (s.unsat_stack_fill_pointer != unsat_expected)
         return at("unsat_stack_fill_pointer", 0, s.unsat_stack_fill_pointer, unsat_expected);
     for (int32_t i = 0; i < s.unsat_stack_fill_pointer; ++i) {
         int32_t c = s.unsat_stack[i];
-        if (c < 0 || c >= s.f->num_clauses || true_count[c] != 0) return at("unsat_stack", i, c, -1);
-        if (s.index_in_unsat_stack[c] != i) return at("index_in_unsat_stack", c, s.index_in_unsat_stack[c], i);
+        if (c < 0 || c >= s.f->num_clauses || e.true_count[c] != 0) return at("unsat_stack", i, c, -1);
+        const int32_t pos = records ? s.three_sat.clause_records[c].unsat_pos : s.long_clause.index_in_unsat_stack[c];
+        if (pos != i) return at("index_in_unsat_stack", c, pos, i);
     }
-
     int32_t unsatvar_expected = 0;
-    for (int32_t v = 1; v <= s.f->num_vars; ++v) unsatvar_expected += expected_app[v] > 0;
+    for (int32_t v = 1; v <= s.f->num_vars; ++v) unsatvar_expected += e.unsat_app[v] > 0;
     if (s.unsatvar_stack_fill_pointer != unsatvar_expected)
         return at("unsatvar_stack_fill_pointer", 0, s.unsatvar_stack_fill_pointer, unsatvar_expected);
     for (int32_t i = 0; i < s.unsatvar_stack_fill_pointer; ++i) {
         int32_t v = s.unsatvar_stack[i];
-        if (v < 1 || v > s.f->num_vars || expected_app[v] == 0) return at("unsatvar_stack", i, v, -1);
-        if (s.index_in_unsatvar_stack[v] != i) return at("index_in_unsatvar_stack", v, s.index_in_unsatvar_stack[v], i);
+        if (v < 1 || v > s.f->num_vars || e.unsat_app[v] == 0) return at("unsatvar_stack", i, v, -1);
+        const int32_t pos = records ? s.three_sat.unsat_var_records[v].unsat_pos
+                                    : s.long_clause.index_in_unsatvar_stack[v];
+        if (pos != i) return at("index_in_unsatvar_stack", v, pos, i);
     }
+    return {};
+}
 
+std::string check_candidates(solver& s, const state_check_options& options) {
     std::vector<int32_t> seen(s.f->num_vars + 1, 0);
     for (int32_t i = 0; i < s.goodvar_stack_fill_pointer; ++i) {
         int32_t v = s.goodvar_stack[i];
         if (v < 1 || v > s.f->num_vars || seen[v]++) return at("goodvar_stack", i, v, -1);
-        if (options.candidates_positive && s.score[v] <= 0) return at("score of candidate", v, s.score[v], 1);
+        if (options.candidates_positive && kept_score(s, v) <= 0)
+            return at("score of candidate", v, kept_score(s, v), 1);
     }
-    for (int32_t v = 1; v <= s.f->num_vars; ++v)
-        if (s.already_in_goodvar_stack[v] != seen[v])
-            return at("already_in_goodvar_stack", v, s.already_in_goodvar_stack[v], seen[v]);
-
-    if (large) {
-        std::vector<int32_t> listed(s.f->num_clauses, 0);
-        for (int32_t i = 0; i < s.weights.large_weight_clauses_count; ++i) {
-            int32_t c = s.weights.large_weight_clauses[i];
-            if (c < 0 || c >= s.f->num_clauses || listed[c]++ || s.clause_weight[c] < 2)
-                return at("large_weight_clauses", i, c, -1);
-        }
-        for (int32_t c = 0; c < s.f->num_clauses; ++c)
-            if (s.clause_weight[c] >= 2 && !listed[c]) return at("unlisted heavy clause", c, s.clause_weight[c], 1);
-    }
-
-    if (options.weight_sum) {
-        long long sum = 0;
-        for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.clause_weight[c];
-        long long expected = static_cast<long long>(s.f->num_clauses) * s.weights.ave_weight +
-                             s.weights.delta_total_weight;
-        if (sum != expected) return at("sum of clause weights", 0, static_cast<long>(sum), static_cast<long>(expected));
+    for (int32_t v = 1; v <= s.f->num_vars; ++v) {
+        const bool in = s.three_sat.var_records != nullptr ? s.three_sat.var_records[v].in_goodvar
+                                                           : s.long_clause.already_in_goodvar_stack[v];
+        if (in != (seen[v] != 0)) return at("already_in_goodvar_stack", v, in, seen[v]);
     }
     return {};
+}
+
+// The long-clause strategy lists every heavy clause once.
+std::string check_heavy_list(solver& s) {
+    const long_clause_state& l = s.long_clause;
+    std::vector<int32_t> listed(s.f->num_clauses, 0);
+    for (int32_t i = 0; i < l.weights.large_weight_clauses_count; ++i) {
+        int32_t c = l.weights.large_weight_clauses[i];
+        if (c < 0 || c >= s.f->num_clauses || listed[c]++ || l.clause_weight[c] < 2)
+            return at("large_weight_clauses", i, c, -1);
+    }
+    for (int32_t c = 0; c < s.f->num_clauses; ++c)
+        if (l.clause_weight[c] >= 2 && !listed[c]) return at("unlisted heavy clause", c, l.clause_weight[c], 1);
+    return {};
+}
+
+// The threshold scheme's average: the sum of weights is num_clauses *
+// ave_weight + delta_total_weight.
+std::string check_weight_sum(solver& s) {
+    long long sum = 0;
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += kept(s, c).weight;
+    long long expected = static_cast<long long>(s.f->num_clauses) * s.ave_weight +
+                         s.three_sat.weights.delta_total_weight;
+    if (sum != expected) return at("sum of clause weights", 0, static_cast<long>(sum), static_cast<long>(expected));
+    return {};
+}
+
+} // namespace
+
+std::string check_search_state(solver& s, const state_check_options& options) {
+    const bool long_clauses = uses_long_clause_strategy(s.f->probtype);
+    expected_state e{std::vector<int32_t>(s.f->num_clauses), std::vector<long>(s.f->num_vars + 1, 0),
+                     std::vector<long>(s.f->num_vars + 1, 0), std::vector<int32_t>(s.f->num_vars + 1, 0)};
+    std::string mismatch = check_clauses(s, e);
+    if (mismatch.empty()) mismatch = check_variables(s, options, e);
+    if (mismatch.empty()) mismatch = check_unsat_sets(s, e);
+    if (mismatch.empty()) mismatch = check_candidates(s, options);
+    if (mismatch.empty() && long_clauses) mismatch = check_heavy_list(s);
+    if (mismatch.empty() && options.weight_sum) mismatch = check_weight_sum(s);
+    return mismatch;
 }

@@ -1,21 +1,10 @@
-// The binding of the search's strategies and accelerators from the instance
-// class, and the search loop of one try.
+// The search loop of one try, and how a try is looked at from outside it.
 #pragma once
 
 #include <cstdint>
 
 #include "search/solver.hpp"
 #include "search/state.hpp"
-
-// Sizes the search state to the formula, binds flip, pick_var and
-// delta_age, then chooses the accelerators. Part of set_functions()
-// (weighting/binding.hpp), after the weighting scheme. Throws std::bad_alloc
-// when the state cannot be had.
-void bind_search_strategy(solver& s);
-
-// Which accelerators the loaded formula and the bound strategy may use, and
-// their storage; sets accelerators_chosen. Part of set_functions().
-void choose_accelerators(solver& s);
 
 // One try from the state init() built: pick, flip, stamp, count, until no
 // clause is unsatisfied or max_steps steps are made.

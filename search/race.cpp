@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "instance/arrays.hpp"
+#include "search/binding.hpp"
+#include "search/limits.hpp"
+#include "search/random_source.hpp"
 #include "search/state.hpp"
 
 bool seeds_fit_in_memory(const formula& f, int32_t seeds) {
@@ -33,9 +36,9 @@ void stop_race(race_track& race) {
 }
 
 void share_records(solver& first, solver& other) {
-    first.flip_records_sharing = solver::sharing::lent;
-    other.flip_records = first.flip_records;
-    other.flip_records_sharing = solver::sharing::borrowed;
+    first.three_sat.flip_records_sharing = three_sat_state::sharing::lent;
+    other.three_sat.flip_records = first.three_sat.flip_records;
+    other.three_sat.flip_records_sharing = three_sat_state::sharing::borrowed;
 }
 
 namespace {
@@ -146,4 +149,36 @@ bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const 
         }
     }
     return true;
+}
+
+race_field::race_field(formula& f, int32_t seed, int32_t count, solver* first) {
+    if (!seeds_fit_in_memory(f, count)) throw std::bad_alloc();
+    lanes_.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        solver* s = i == 0 ? first : nullptr;
+        if (s == nullptr) {
+            made_.push_back(std::make_unique<solver>(&f));
+            s = made_.back().get();
+            seed_random(s->random, static_cast<unsigned>(int64_t{seed} + i));
+            if (i > 0) share_records(*lanes_.front().s, *s);
+            set_functions(*s);
+        }
+        lanes_[static_cast<size_t>(i)].s = s;
+    }
+    track_.lanes = lanes_.data();
+    track_.count = count;
+}
+
+int32_t race_field::run(int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
+                        void (*watch)(race_track& race, void* context), void* context) {
+    int32_t winner = -1;
+    if (!run_race(track_, tries_limit, flips_limit, hooks, watch, context, race_watch_seconds, winner))
+        throw std::bad_alloc();
+    return winner;
+}
+
+bool race_field::out_of_memory() const {
+    for (const race_lane& lane : lanes_)
+        if (lane.out_of_memory) return true;
+    return false;
 }

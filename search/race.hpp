@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "instance/formula.hpp"
 #include "search/solver.hpp"
@@ -55,3 +57,34 @@ void stop_race(race_track& race);
 // start when the threads cannot be had (then no lane ran).
 bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
               void (*watch)(race_track& race, void* context), void* context, double watch_seconds, int32_t& winner);
+
+// The field of a race of count seeds from seed on over f, as the program and
+// the library set it up: a solver per seed, seeded and bound
+// (set_functions), each after the first borrowing the first one's records.
+// The first seed's solver is first when given (seeded and bound already; it
+// stays the caller's), else one made here. The caller puts its own hooks and
+// owner on the lanes' solvers before the run. Throws std::bad_alloc when the
+// seeds' states would not fit in memory (seeds_fit_in_memory) or memory runs
+// out.
+class race_field {
+public:
+    race_field(formula& f, int32_t seed, int32_t count, solver* first = nullptr);
+
+    int32_t count() const { return track_.count; }
+    solver& lane_solver(int32_t i) { return *lanes_[static_cast<size_t>(i)].s; }
+    const race_lane& lane(int32_t i) const { return lanes_[static_cast<size_t>(i)]; }
+
+    // run_race over the lanes, watched every race_watch_seconds; the winner's
+    // index, or -1. Throws std::bad_alloc when the threads cannot be had (then
+    // no lane ran).
+    int32_t run(int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
+                void (*watch)(race_track& race, void* context), void* context);
+
+    // Whether a lane of the run ran out of memory.
+    bool out_of_memory() const;
+
+private:
+    std::vector<std::unique_ptr<solver>> made_;
+    std::vector<race_lane> lanes_;
+    race_track track_;
+};

@@ -8,7 +8,8 @@
 # RUNS defaults to 10000 (the full soak); CI runs a few hundred. The same
 # master seed gives the same formulas and seeds. Exit status 0 only when every
 # run ended with status 0 within the time limit and the checker accepted an
-# "s SATISFIABLE" answer.
+# "s SATISFIABLE" answer. The first failure ends the soak: the runs under way
+# finish, no more start, so that a broken search fails it within seconds.
 set -uo pipefail
 
 if [ $# -lt 3 ]; then
@@ -20,6 +21,9 @@ runs=${4:-10000}
 export SOAK_MASTER=${5:-20261222}
 jobs=${6:-$(nproc 2>/dev/null || echo 2)}
 export SOAK_LIMIT=${SOAK_LIMIT:-20} # seconds of one run before it counts as hung
+# CPU seconds of one run's search (-t) before it counts as unsolved; every
+# formula here solves in a small fraction of it.
+export SOAK_CAP=${SOAK_CAP:-10}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brennik-soak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +32,7 @@ export SOAK_WORK=$work
 # One run; prints "ok", or "FAIL <what> <how to repeat it>".
 soak_one() {
   local i=$1
+  if [ -e "$SOAK_WORK/failed" ]; then echo skipped; return; fi
   # Per-run values from a fixed mix of the master seed and the run number.
   local h=$(( (SOAK_MASTER * 1000003 + i * 2654435761) % 2147483647 ))
   local seed=$(( h % 1000000007 )) gen_seed=$(( (h / 7) % 1000000 ))
@@ -46,18 +51,18 @@ soak_one() {
   local f="$SOAK_WORK/$i.cnf" out="$SOAK_WORK/$i.out" status
   # shellcheck disable=SC2086
   "$SOAK_GEN" $args > "$f" || { echo "FAIL generator brennik-gen $args"; return; }
-  timeout -s KILL "$SOAK_LIMIT" "$SOAK_BRENNIK" "$f" "$seed" > "$out" 2>&1
+  timeout -s KILL "$SOAK_LIMIT" "$SOAK_BRENNIK" -t "$SOAK_CAP" "$f" "$seed" > "$out" 2>&1
   status=$?
-  local repeat="(brennik-gen $args > f.cnf; brennik f.cnf $seed)"
+  local repeat="(brennik-gen $args > f.cnf; brennik f.cnf $seed)" result=ok
   if [ "$status" -ne 0 ]; then
-    if [ "$status" -eq 137 ]; then echo "FAIL hung $repeat"; else echo "FAIL crash status $status $repeat"; fi
+    if [ "$status" -eq 137 ]; then result="FAIL hung $repeat"; else result="FAIL crash status $status $repeat"; fi
   elif ! grep -qx 's SATISFIABLE' "$out"; then
-    echo "FAIL unsolved $repeat"
+    result="FAIL unsolved within $SOAK_CAP s $repeat"
   elif ! verdict=$("$SOAK_CNFCHECK" "$f" "$out") || [[ $verdict == *"left out"* ]]; then
-    echo "FAIL wrong $repeat"
-  else
-    echo ok
+    result="FAIL wrong $repeat"
   fi
+  [ "$result" = ok ] || : > "$SOAK_WORK/failed"
+  echo "$result"
   rm -f "$f" "$out"
 }
 export -f soak_one
@@ -71,6 +76,7 @@ wrong=$(grep -c '^FAIL wrong' "$work/results")
 crashed=$(grep -c '^FAIL crash' "$work/results")
 hung=$(grep -c '^FAIL hung' "$work/results")
 other=$(grep -c '^FAIL' "$work/results")
+skipped=$(grep -c '^skipped$' "$work/results")
 grep '^FAIL' "$work/results" | head -20
-echo "soak: $runs runs, $checked answers checked, $wrong wrong, $crashed crashed, $hung hung, $(( other - wrong - crashed - hung )) other failures, ${elapsed} s"
+echo "soak: $runs runs, $checked answers checked, $wrong wrong, $crashed crashed, $hung hung, $(( other - wrong - crashed - hung )) other failures, $skipped not run after a failure, ${elapsed} s"
 [ "$checked" -eq "$runs" ]

@@ -16,30 +16,18 @@
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
 #include "search/accelerators.hpp"
+#include "search/binding.hpp"
+#include "search/long_clause/probabilistic_weighting.hpp"
 #include "search/loop.hpp"
 #include "search/neighbor_rows.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
 #include "search/state.hpp"
-#include "weighting/binding.hpp"
-#include "weighting/probabilistic.hpp"
 
 namespace test_support {
 
-formula& test_formula() {
-    static formula f;
-    return f;
-}
-
-// Made after the formula, so released before it.
-solver& test_solver() {
-    static solver s(&test_formula());
-    return s;
-}
-
-read_status load(const std::string& text, std::string* message) {
-    formula& f = test_formula();
-    solver& s = test_solver();
+read_status load(solver& s, const std::string& text, std::string* message) {
+    formula& f = *s.f;
     free_memory(f);
     free_neighbor_rows(s);
     // Until the strategies are bound again, no accelerator of the previous
@@ -122,6 +110,17 @@ void exec_brennik(const std::vector<std::string>& args) {
     _exit(127);
 }
 
+std::string cnfcheck(const std::string& formula_path, const std::string& report) {
+    const scratch_file out(report, ".out");
+    const std::string command = std::string("'") + BRENNIK_CNFCHECK + "' '" + formula_path + "' '" + out.path + "'";
+    FILE* p = popen(command.c_str(), "r");
+    std::string verdict;
+    char buf[256];
+    while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) verdict += buf;
+    const int status = p != nullptr ? pclose(p) : -1;
+    return status == 0 ? "" : verdict + " (status " + std::to_string(status) + ")";
+}
+
 run_result run_brennik(const std::vector<std::string>& args) {
     std::string out_path = temp_file("", ".out"), err_path = temp_file("", ".err");
     run_result result;
@@ -183,13 +182,14 @@ std::string uniform_formula(int k, int n, int m, uint32_t seed) {
     return out.str();
 }
 
-void load_and_bind(const std::string& text) {
-    ASSERT_EQ(load(text), read_status::ok);
-    set_functions(test_solver());
+void load_and_bind(solver& s, const std::string& text) {
+    ASSERT_EQ(load(s, text), read_status::ok);
+    set_functions(s);
 }
 
-int32_t next_pick() {
-    solver& s = test_solver();
+void bind(solver& s) { set_functions(s); }
+
+int32_t next_pick(solver& s) {
     while (s.unsat_stack_fill_pointer == 0) {
         init(s);
         s.step = 0;
@@ -197,14 +197,12 @@ int32_t next_pick() {
     return s.pick_var(s);
 }
 
-void flip_and_stamp(int32_t v) {
-    solver& s = test_solver();
+void flip_and_stamp(solver& s, int32_t v) {
     s.flip(s, v);
     s.time_stamp[v] = s.step++;
 }
 
-void init_with(const std::vector<int>& values) {
-    solver& s = test_solver();
+void init_with(solver& s, const std::vector<int>& values) {
     unsigned seed = 1;
     for (;; ++seed) {
         seed_random(s.random, seed);
@@ -217,16 +215,48 @@ void init_with(const std::vector<int>& values) {
     for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(s.cur_soln[i + 1], values[i]);
 }
 
-void set_weight(int32_t c, int32_t w) {
-    solver& s = test_solver();
+void set_weight(solver& s, int32_t c, int32_t w) {
     const formula& f = *s.f;
-    const int32_t delta = w - s.clause_weight[c];
-    if (s.sat_count[c] == 0)
-        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) s.score[f.clause_lit[c][k].var_index] += delta;
-    else if (s.sat_count[c] == 1)
-        s.score[s.sat_var[c]] -= delta;
-    if (s.clause_weight[c] < 2 && w >= 2) s.weights.large_weight_clauses[s.weights.large_weight_clauses_count++] = c;
-    s.clause_weight[c] = w;
+    const int32_t delta = w - clause_weight_of(s, c);
+    if (sat_count_of(s, c) == 0)
+        for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) score_of(s, f.clause_lit[c][k].var_index) += delta;
+    else if (sat_count_of(s, c) == 1)
+        score_of(s, sat_var_of(s, c)) -= delta;
+    probabilistic_weights& heavy = s.long_clause.weights;
+    if (clause_weight_of(s, c) < 2 && w >= 2) heavy.large_weight_clauses[heavy.large_weight_clauses_count++] = c;
+    clause_weight_of(s, c) = w;
+}
+
+namespace {
+bool three_sat(const solver& s) { return s.three_sat.var_records != nullptr; }
+} // namespace
+
+int32_t& score_of(solver& s, int32_t v) {
+    return three_sat(s) ? s.three_sat.var_records[v].score : s.long_clause.score[v];
+}
+int32_t& unsat_app_count_of(solver& s, int32_t v) {
+    return three_sat(s) ? s.three_sat.unsat_var_records[v].unsat_app_count : s.long_clause.unsat_app_count[v];
+}
+int32_t& unsatvar_position_of(solver& s, int32_t v) {
+    return three_sat(s) ? s.three_sat.unsat_var_records[v].unsat_pos : s.long_clause.index_in_unsatvar_stack[v];
+}
+bool& conf_change_of(solver& s, int32_t v) {
+    return three_sat(s) ? s.three_sat.var_records[v].conf_change : s.long_clause.conf_change[v];
+}
+bool& in_goodvar_of(solver& s, int32_t v) {
+    return three_sat(s) ? s.three_sat.var_records[v].in_goodvar : s.long_clause.already_in_goodvar_stack[v];
+}
+int32_t& sat_count_of(solver& s, int32_t c) {
+    return three_sat(s) ? s.three_sat.clause_records[c].sat_count : s.long_clause.sat_count[c];
+}
+int32_t& sat_var_of(solver& s, int32_t c) {
+    return three_sat(s) ? s.three_sat.clause_records[c].sat_var : s.long_clause.sat_var[c];
+}
+int32_t& clause_weight_of(solver& s, int32_t c) {
+    return three_sat(s) ? s.three_sat.clause_records[c].weight : s.long_clause.clause_weight[c];
+}
+int32_t& unsat_position_of(solver& s, int32_t c) {
+    return three_sat(s) ? s.three_sat.clause_records[c].unsat_pos : s.long_clause.index_in_unsat_stack[c];
 }
 
 } // namespace test_support

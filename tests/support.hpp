@@ -1,4 +1,4 @@
-// Shared helpers of the test suite: the suite's formula and solver,
+// Shared helpers of the test suite: a formula and solver per test,
 // formulas from text, sources that trickle, runs of the real binary,
 // temporary files.
 #pragma once
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
@@ -16,15 +18,17 @@
 
 namespace test_support {
 
-// The suite's one formula, and its one solver, which searches it. Tests
-// that look inside the search use these two; they live until the end.
-formula& test_formula();
-solver& test_solver();
+// A formula and the solver that searches it, fresh for each test, so that
+// no test sees what another left behind.
+class search_test : public ::testing::Test {
+protected:
+    formula f;
+    solver s{&f}; // after f: released before it
+};
 
-// Reads text into the suite's formula (releasing the previous one) and
-// sizes the suite's solver to it. Returns the reader's status; message gets
-// its error line.
-read_status load(const std::string& text, std::string* message = nullptr);
+// Reads text into s's formula (releasing the previous one) and sizes s to
+// it. Returns the reader's status; message gets its error line.
+read_status load(solver& s, const std::string& text, std::string* message = nullptr);
 
 // A memory source that hands out at most chunk bytes per read, as a pipe
 // may, so that any byte boundary can fall between two reads; once fail_at
@@ -61,6 +65,11 @@ struct run_result {
     std::vector<std::string> lines; // out split at line breaks
 };
 
+// The independent checker's verdict on a report of the formula at
+// formula_path: "" when it accepts the report, else what it said and its
+// status.
+std::string cnfcheck(const std::string& formula_path, const std::string& report);
+
 // Runs the brennik binary with args and no standard input.
 run_result run_brennik(const std::vector<std::string>& args);
 
@@ -89,25 +98,50 @@ std::string dimacs(int vars, const clause_list& clauses);
 // score identities are exact.
 std::string uniform_formula(int k, int n, int m, uint32_t seed);
 
-// The helpers below work on the suite's solver.
-
 // Loads text and binds the strategy for its class.
-void load_and_bind(const std::string& text);
+void load_and_bind(solver& s, const std::string& text);
+
+// Binds the strategy for the class of s's formula, as each of the program's
+// solvers is bound before its first try.
+void bind(solver& s);
 
 // init() from a chosen assignment (values[v - 1] for variable v): seeds the
 // random source with the first seed whose draws have the wanted parities,
 // since init takes each value from the parity of one draw.
-void init_with(const std::vector<int>& values);
+void init_with(solver& s, const std::vector<int>& values);
 
 // Steps of the real search one at a time: next_pick() first restarts the
 // try (init, step 0) while the formula is satisfied, so that every step can
 // flip; flip_and_stamp() then flips and stamps as the search loop does.
-int32_t next_pick();
-void flip_and_stamp(int32_t v);
+int32_t next_pick(solver& s);
+void flip_and_stamp(solver& s, int32_t v);
 
 // Gives clause c weight w and moves the scores with it, as a run of raises
 // and smoothings would have left them; a clause that becomes heavy is listed
 // in large_weight_clauses.
-void set_weight(int32_t c, int32_t w);
+void set_weight(solver& s, int32_t c, int32_t w);
+
+// The running strategy's field of variable v or clause c, for the tests
+// that look at both strategies the same way.
+int32_t& score_of(solver& s, int32_t v);
+int32_t& unsat_app_count_of(solver& s, int32_t v);
+int32_t& unsatvar_position_of(solver& s, int32_t v);
+bool& conf_change_of(solver& s, int32_t v);
+bool& in_goodvar_of(solver& s, int32_t v);
+int32_t& sat_count_of(solver& s, int32_t c);
+int32_t& sat_var_of(solver& s, int32_t c);
+int32_t& clause_weight_of(solver& s, int32_t c);
+int32_t& unsat_position_of(solver& s, int32_t c);
+inline int32_t score_of(const solver& s, int32_t v) { return score_of(const_cast<solver&>(s), v); }
+inline int32_t unsat_app_count_of(const solver& s, int32_t v) { return unsat_app_count_of(const_cast<solver&>(s), v); }
+inline int32_t unsatvar_position_of(const solver& s, int32_t v) {
+    return unsatvar_position_of(const_cast<solver&>(s), v);
+}
+inline bool conf_change_of(const solver& s, int32_t v) { return conf_change_of(const_cast<solver&>(s), v); }
+inline bool in_goodvar_of(const solver& s, int32_t v) { return in_goodvar_of(const_cast<solver&>(s), v); }
+inline int32_t sat_count_of(const solver& s, int32_t c) { return sat_count_of(const_cast<solver&>(s), c); }
+inline int32_t sat_var_of(const solver& s, int32_t c) { return sat_var_of(const_cast<solver&>(s), c); }
+inline int32_t clause_weight_of(const solver& s, int32_t c) { return clause_weight_of(const_cast<solver&>(s), c); }
+inline int32_t unsat_position_of(const solver& s, int32_t c) { return unsat_position_of(const_cast<solver&>(s), c); }
 
 } // namespace test_support

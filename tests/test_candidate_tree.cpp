@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "search/accelerators.hpp"
-#include "search/aspiration_tree.hpp"
-#include "search/candidate_tree.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
+#include "search/three_sat/aspiration_tree.hpp"
+#include "search/three_sat/candidate_tree.hpp"
+#include "search/three_sat/threshold_weighting.hpp"
 #include "tests/support.hpp"
-#include "weighting/threshold.hpp"
 
 namespace {
-
-solver& s = test_support::test_solver();
 
 using test_support::dimacs;
 using test_support::load_and_bind;
@@ -42,33 +40,33 @@ struct trace {
 // With random_flips, every other flip is of a random variable instead of
 // the chosen one, so that a flipped variable can stay a candidate.
 // from_clauses: neighbours read off the clause records, not the lists.
-trace run(const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips,
+trace run(solver& s, const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave, bool random_flips,
           bool from_clauses = false) {
-    s.clause_neighbors_forced = from_clauses;
-    s.candidate_tree_enter_size = s.aspiration_tree_enter_size = enter;
-    s.candidate_tree_leave_size = s.aspiration_tree_leave_size = leave;
-    s.candidate_tree_min_vars = 0;
-    load_and_bind(text);
-    s.clause_neighbors_forced = false;
+    s.three_sat.clause_neighbors_forced = from_clauses;
+    s.three_sat.candidate_tree_enter_size = s.three_sat.aspiration_tree_enter_size = enter;
+    s.three_sat.candidate_tree_leave_size = s.three_sat.aspiration_tree_leave_size = leave;
+    s.three_sat.candidate_tree_min_vars = 0;
+    load_and_bind(s, text);
+    s.three_sat.clause_neighbors_forced = false;
     if (from_clauses) {
         EXPECT_TRUE(s.accelerators_on.clause_neighbors);
     }
     // Smoothings often, so that some leave candidates without a positive
     // score for the next clean-up.
-    s.weights.threshold = 3;
-    s.weights.scale_ave = 2;
+    s.three_sat.weights.threshold = 3;
+    s.three_sat.weights.scale_ave = 2;
     std::mt19937 rng(seed);
     trace t;
     seed_random(s.random, seed);
     init(s);
     s.step = 0;
     for (int i = 0; i < steps; ++i) {
-        int32_t v = test_support::next_pick();
+        int32_t v = test_support::next_pick(s);
         t.tree_steps += s.accelerators_on.candidate_tree;
         t.aspiration_steps += s.accelerators_on.aspiration_tree;
         if (random_flips && i % 2 == 1) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.f->num_vars));
-        t.repeat_flips += s.accelerators_on.aspiration_tree && (s.flip_records[v].entries & repeat_bit) != 0;
-        test_support::flip_and_stamp(v);
+        t.repeat_flips += s.accelerators_on.aspiration_tree && (s.three_sat.flip_records[v].entries & repeat_bit) != 0;
+        test_support::flip_and_stamp(s, v);
         t.steps.push_back({v,
                            {s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer},
                            {s.unsatvar_stack, s.unsatvar_stack + s.unsatvar_stack_fill_pointer},
@@ -85,9 +83,11 @@ struct tree_case {
     bool aspiration; // the aspiration tree must be used too
 };
 
+using CandidateTree = test_support::search_test;
+
 } // namespace
 
-TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
+TEST_F(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
     const std::vector<tree_case> cases = {
         {"3-SAT, 300 variables, tree from 8 members", uniform_formula(3, 300, 1200, 3), 8, 2, 6000, true},
         {"3-SAT, 300 variables, tree from 2 members", uniform_formula(3, 300, 1275, 4), 2, 1, 6000, true},
@@ -115,8 +115,8 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
         SCOPED_TRACE(c.name);
         for (unsigned seed : {1u, 2u, 3u}) {
             const bool random_flips = seed == 3;
-            const trace walked = run(c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips);
-            const trace treed = run(c.text, seed, c.steps, c.enter, c.leave, random_flips);
+            const trace walked = run(s, c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips);
+            const trace treed = run(s, c.text, seed, c.steps, c.enter, c.leave, random_flips);
             ASSERT_EQ(walked.tree_steps + walked.aspiration_steps, 0);
             EXPECT_GT(treed.tree_steps, c.steps / 10) << "the candidate tree was hardly used";
             if (c.aspiration) {
@@ -129,17 +129,12 @@ TEST(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
                     << treed.steps[i].flipped << " with the tree";
         }
     }
-    s.candidate_tree_enter_size = 256;
-    s.candidate_tree_leave_size = 64;
-    s.candidate_tree_min_vars = 2048;
-    s.aspiration_tree_enter_size = 2048;
-    s.aspiration_tree_leave_size = 512;
 }
 
 // Uniform 3-SAT formulas without neighbour lists take the neighbours from
 // the clause records, in clause order and with repeats: the same search,
 // with and without the trees, and for variables that stand twice in a clause.
-TEST(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
+TEST_F(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
     test_support::clause_list repeats;
     std::mt19937 rng(11);
     for (int c = 0; c < 700; ++c) {
@@ -158,8 +153,8 @@ TEST(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
         for (unsigned seed : {1u, 2u}) {
             const bool random_flips = seed == 2;
             for (const auto& [enter, leave] : {std::pair{1 << 30, 1 << 30}, std::pair{c.enter, c.leave}}) {
-                const trace lists = run(c.text, seed, c.steps, enter, leave, random_flips);
-                const trace clauses = run(c.text, seed, c.steps, enter, leave, random_flips, true);
+                const trace lists = run(s, c.text, seed, c.steps, enter, leave, random_flips);
+                const trace clauses = run(s, c.text, seed, c.steps, enter, leave, random_flips, true);
                 ASSERT_EQ(lists.tree_steps, clauses.tree_steps);
                 for (size_t i = 0; i < lists.steps.size(); ++i)
                     ASSERT_TRUE(lists.steps[i] == clauses.steps[i])
@@ -168,11 +163,6 @@ TEST(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
             }
         }
     }
-    s.candidate_tree_enter_size = 256;
-    s.candidate_tree_leave_size = 64;
-    s.candidate_tree_min_vars = 2048;
-    s.aspiration_tree_enter_size = 2048;
-    s.aspiration_tree_leave_size = 512;
 }
 
 namespace {
@@ -199,7 +189,7 @@ std::string hub_formula(int vars, int clauses, uint32_t seed) {
 // The flip of a variable twice in a clause notes a range of positions of
 // the unsatisfied-variable set; for one in many clauses that range reaches
 // past the set's last position, where no note may go.
-TEST(CandidateTree, AVariableTwiceInManyClausesNotesOnlyPositionsOfTheSet) {
+TEST_F(CandidateTree, AVariableTwiceInManyClausesNotesOnlyPositionsOfTheSet) {
     const std::vector<tree_case> cases = {
         {"200 variables, trees from 3 members", hub_formula(200, 850, 21), 3, 1, 3000, true},
         {"3000 variables, trees from 256 members", hub_formula(3000, 12600, 22), 256, 64, 1500, true},
@@ -210,11 +200,11 @@ TEST(CandidateTree, AVariableTwiceInManyClausesNotesOnlyPositionsOfTheSet) {
         for (const bool from_clauses : {false, true}) {
             for (unsigned seed : {1u, 2u}) {
                 const bool random_flips = seed == 2;
-                const trace walked = run(c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips, from_clauses);
+                const trace walked = run(s, c.text, seed, c.steps, 1 << 30, 1 << 30, random_flips, from_clauses);
                 // Flags left larger by an earlier formula would hide an
                 // overrun from the sanitizer.
-                std::vector<uint8_t>().swap(s.aspiration_is_pending);
-                const trace treed = run(c.text, seed, c.steps, c.enter, c.leave, random_flips, from_clauses);
+                std::vector<uint8_t>().swap(s.three_sat.aspiration_is_pending);
+                const trace treed = run(s, c.text, seed, c.steps, c.enter, c.leave, random_flips, from_clauses);
                 repeat_flips += treed.repeat_flips;
                 ASSERT_EQ(walked.steps.size(), treed.steps.size());
                 for (size_t i = 0; i < walked.steps.size(); ++i)
@@ -226,9 +216,4 @@ TEST(CandidateTree, AVariableTwiceInManyClausesNotesOnlyPositionsOfTheSet) {
         }
         EXPECT_GT(repeat_flips, 0) << "the hub never flipped with the aspiration tree on";
     }
-    s.candidate_tree_enter_size = 256;
-    s.candidate_tree_leave_size = 64;
-    s.candidate_tree_min_vars = 2048;
-    s.aspiration_tree_enter_size = 2048;
-    s.aspiration_tree_leave_size = 512;
 }

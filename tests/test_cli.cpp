@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/usage.hpp"
+#include "tests/search_cap.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -256,7 +257,7 @@ TEST(StandardInput, PipedFormulaRunsLikeTheFile) {
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     const std::string text = file_text(path);
-    run_result by_name = run_brennik({path, "5"});
+    run_result by_name = test_support::run_search({path, "5"});
     ASSERT_EQ(by_name.status, 0);
     ASSERT_GE(by_name.lines.size(), 2u);
     ASSERT_EQ(by_name.lines[1], "s SATISFIABLE");
@@ -382,14 +383,15 @@ TEST(Options, MalformedOptionsAreOneLineOnStandardErrorBeforeTheBanner) {
 // model and the step count are those of the two-argument run.
 TEST(Options, OutputFollowsTheOptionsAndTheRunStaysTheSame) {
     scratch_file file(file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/5sat-v40.cnf"));
+    // First under the cap: a search that never ends fails here, and the
+    // run without options below is known to end.
+    run_result r = test_support::run_search({"--tries=5", "--exit-codes", file.path, "3"});
+    ASSERT_EQ(r.status, 10) << r.out;
     const run_result plain = run_brennik({file.path, "3"});
     ASSERT_EQ(plain.status, 0);
     const std::vector<std::string> values = with_prefix(plain.lines, "v ", true);
     const std::vector<std::string> comments = without_time(with_prefix(plain.lines, "c ", true));
     ASSERT_EQ(comments.size(), 2u);
-
-    run_result r = run_brennik({"-t", "100", "--tries=5", "--exit-codes", file.path, "3"});
-    EXPECT_EQ(r.status, 10);
     EXPECT_EQ(without_time(r.lines), without_time(plain.lines));
 
     r = run_brennik({"-q", file.path, "3"});

@@ -110,7 +110,8 @@ std::string malformed_message(const bytes& data, const char* name) {
     test_support::trickle t;
     open_decoded(src, data, t, 1 << 20);
     std::string message;
-    EXPECT_EQ(read_formula(test_support::test_formula(), src, name, message), read_status::malformed);
+    formula f;
+    EXPECT_EQ(read_formula(f, src, name, message), read_status::malformed);
     close_source(src);
     return message;
 }
@@ -137,9 +138,8 @@ bool drain(const bytes& data, int64_t piece, std::string& text, std::string& err
     return ok;
 }
 
-// The suite's formula's clauses, literal by literal, for comparing two reads.
-std::vector<std::vector<int32_t>> clauses_in_formula() {
-    const formula& f = test_support::test_formula();
+// The formula's clauses, literal by literal, for comparing two reads.
+std::vector<std::vector<int32_t>> clauses_in_formula(const formula& f) {
     std::vector<std::vector<int32_t>> all(static_cast<size_t>(f.num_clauses));
     for (int32_t c = 0; c < f.num_clauses; ++c)
         for (int32_t k = 0; k < f.clause_lit_count[c]; ++k) {
@@ -166,6 +166,8 @@ const std::string& big_formula() {
     return text;
 }
 
+using Compressed = test_support::search_test;
+
 // big_formula() in format f, compressed once for all tests.
 const bytes& packed_big(const format_case& f) {
     static std::map<std::string, bytes> cache;
@@ -174,7 +176,7 @@ const bytes& packed_big(const format_case& f) {
     return it->second;
 }
 
-TEST(Compressed, EveryFormatDecodesToThePlainTextInAnyPieceSize) {
+TEST_F(Compressed, EveryFormatDecodesToThePlainTextInAnyPieceSize) {
     const std::string& text = big_formula();
     ASSERT_GT(text.size(), 400000u);
     for (const format_case& f : formats) {
@@ -192,12 +194,11 @@ TEST(Compressed, EveryFormatDecodesToThePlainTextInAnyPieceSize) {
     }
 }
 
-TEST(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
+TEST_F(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
     const std::string& text = big_formula();
-    ASSERT_EQ(test_support::load(text), read_status::ok);
-    formula& f = test_support::test_formula();
+    ASSERT_EQ(test_support::load(s, text), read_status::ok);
     const int32_t vars = f.num_vars, count = f.num_clauses;
-    const auto expected = clauses_in_formula();
+    const auto expected = clauses_in_formula(f);
     for (const format_case& format : packed) {
         SCOPED_TRACE(format.name);
         const bytes& data = packed_big(format);
@@ -210,14 +211,14 @@ TEST(Compressed, ReaderBuildsTheSameInstanceFromEveryFormat) {
         close_source(src);
         EXPECT_EQ(f.num_vars, vars);
         EXPECT_EQ(f.num_clauses, count);
-        EXPECT_TRUE(clauses_in_formula() == expected);
+        EXPECT_TRUE(clauses_in_formula(f) == expected);
     }
     free_memory(f);
 }
 
 // One formula cut into two members or streams: the second holds the end of
 // a clause, so only full decoding gives the formula.
-TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
+TEST_F(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
     const std::string first = "c two parts\np cnf 3 2\n1 -2", second = " 0\n2 3 0\n";
     struct joined {
         const char* name;
@@ -245,7 +246,7 @@ TEST(Compressed, FollowingMembersAndStreamsAreDecodedInTurn) {
 
 // Damage far behind the last clause is found: the whole stream is decoded
 // and checked before there is an answer.
-TEST(Compressed, DamageBehindTheClausesIsFound) {
+TEST_F(Compressed, DamageBehindTheClausesIsFound) {
     std::string text = "p cnf 3 2\n1 -2 0\n2 3 0\n";
     while (text.size() < (3u << 20)) text += "c a long tail of comments behind the clauses\n";
     bytes gz = gzip_of(text);
@@ -262,7 +263,7 @@ TEST(Compressed, DamageBehindTheClausesIsFound) {
 
 // Stream padding between and after xz streams comes in four-byte units;
 // any other amount is corrupt data, as the format's own tool says.
-TEST(Compressed, XzStreamPaddingComesInFourByteUnits) {
+TEST_F(Compressed, XzStreamPaddingComesInFourByteUnits) {
     const std::string first = "p cnf 3 2\n1 -2", second = " 0\n2 3 0\n";
     for (size_t nul : {size_t{1}, size_t{3}, size_t{6}}) {
         SCOPED_TRACE(std::to_string(nul) + " NUL bytes");
@@ -276,7 +277,7 @@ TEST(Compressed, XzStreamPaddingComesInFourByteUnits) {
 
 // Formats that are not decoded are refused by name, never read as text: an
 // lz4 header once passed for a problem line without counts, an empty formula.
-TEST(Compressed, OtherFormatsAreRefusedByName) {
+TEST_F(Compressed, OtherFormatsAreRefusedByName) {
     const std::vector<std::pair<std::string, bytes>> cases = {
         {"lz4", bytes("\x04\x22\x4d\x18\x64\x40\xa7 p cnf", 13)},
         {"lz4", bytes("\x02\x21\x4c\x18\x10\x00\x00\x00", 8)},
@@ -295,7 +296,7 @@ TEST(Compressed, OtherFormatsAreRefusedByName) {
 // Plain DIMACS text starts with c, p or white space, and no text matches a
 // signature, the lzma header included (it needs NUL or 0xff bytes). A
 // header byte split off by a short file is plain too.
-TEST(Compressed, PlainTextIsNeverTakenForCompressedData) {
+TEST_F(Compressed, PlainTextIsNeverTakenForCompressedData) {
     const std::vector<std::string> plain = {
         "c comment\np cnf 1 1\n1 0\n",
         "p cnf 1 1\n1 0\n",
@@ -323,7 +324,7 @@ TEST(Compressed, PlainTextIsNeverTakenForCompressedData) {
 
 using test_support::scratch_file;
 
-TEST(Compressed, FormatIsToldByContentNotByName) {
+TEST_F(Compressed, FormatIsToldByContentNotByName) {
     const std::string text = "p cnf 3 3\n1 0\n-2 0\n3 0\n"; // one model
     struct named {
         const char* suffix;
@@ -348,7 +349,7 @@ TEST(Compressed, FormatIsToldByContentNotByName) {
 // the binary (one case per format) two lines and status 255. Losing only
 // the last byte (the end of the checksum, trailer or end marker) must be
 // noticed too, though the text is whole by then.
-TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
+TEST_F(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
     const std::string small = "p cnf 3 2\n1 -2 0\n2 3 0\n";
     for (const format_case& f : packed) {
         const bytes& data = packed_big(f);
@@ -395,7 +396,7 @@ TEST(Compressed, CorruptOrTruncatedDataIsAnErrorWithStatus255) {
 // No proper prefix of a compressed formula reads as a formula: once the
 // signature is whole the error says the data is truncated; before that the
 // bytes are plain text without a problem line.
-TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
+TEST_F(Compressed, EveryPrefixOfAStreamIsRefused) {
     const std::string text = "c every prefix\np cnf 4 3\n1 -2 0\n2 3 -4 0\n-1 4 0\n";
     for (const format_case& f : packed) {
         const bytes data = f.pack(text);
@@ -410,7 +411,7 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
             test_support::trickle t;
             open_decoded(src, prefix, t, 3);
             std::string message;
-            EXPECT_EQ(read_formula(test_support::test_formula(), src, "f", message), read_status::malformed);
+            EXPECT_EQ(read_formula(this->f, src, "f", message), read_status::malformed);
             close_source(src);
             if (cut >= signature)
                 EXPECT_EQ(message, std::string("error: f: read failed: ") + f.name + " data is truncated");
@@ -422,7 +423,7 @@ TEST(Compressed, EveryPrefixOfAStreamIsRefused) {
 
 // Garbage behind a signature ends in an error or in text, never in a
 // crash or a read that does not return.
-TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
+TEST_F(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
     uint32_t state = 12345;
     auto next = [&] { return state = state * 1664525u + 1013904223u; };
     const std::vector<bytes> heads = {"\x1f\x8b\x08", "\x1f\x8b", "BZh9",
@@ -446,7 +447,7 @@ TEST(Compressed, GarbageBehindASignatureEndsInAnErrorOrText) {
 // Data that stops right after a sign: a read failure there is named as one,
 // and a plain file cut after a sign is an early end (the scanner once took
 // both for a stray byte, "byte 0xffffffff").
-TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
+TEST_F(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
     // A '-' as the last byte of the scanner's first 1 MiB of 2, the stream cut off behind it.
     std::string text = "p cnf 2 200000\n";
     while (text.size() < (2u << 20)) text += "1 -2 0\n";
@@ -471,7 +472,7 @@ TEST(Compressed, DataStoppingAfterASignIsAnEarlyEndOrAReadFailure) {
     }
 }
 
-TEST(Compressed, EmptyAndHeaderOnlyFiles) {
+TEST_F(Compressed, EmptyAndHeaderOnlyFiles) {
     // An empty file is plain and holds no problem line; an empty but complete
     // stream is the same; a lone signature is a truncated stream.
     struct tiny {
@@ -499,7 +500,7 @@ TEST(Compressed, EmptyAndHeaderOnlyFiles) {
 
 // A whole run on a compressed benchmark: the model is checked by the
 // independent checker against the decompressed text.
-TEST(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
+TEST_F(Compressed, CompressedBenchmarkSolvesAndItsModelChecks) {
     SKIP_WITHOUT_BENCH();
     const std::string path = test_support::bench_dir() + "/satlib-qg/qg3-08.cnf.xz";
     test_support::run_result r = test_support::run_brennik({path, "1"});
@@ -547,7 +548,7 @@ std::vector<std::vector<int32_t>> clauses_of(const std::string& text) {
 // The shipped collections are xz files: each, read through the file source
 // and the reader, holds the clauses that the library's one-call decoder and
 // a separate parse find.
-TEST(Compressed, BenchmarkCollectionsReadWhole) {
+TEST_F(Compressed, BenchmarkCollectionsReadWhole) {
     SKIP_WITHOUT_BENCH();
     std::vector<std::string> files;
     for (const char* name :
@@ -569,7 +570,6 @@ TEST(Compressed, BenchmarkCollectionsReadWhole) {
         text.resize(out_pos);
         const auto expected = clauses_of(text);
 
-        formula& f = test_support::test_formula();
         free_memory(f);
         input_source src;
         ASSERT_TRUE(open_source(src, path.c_str()));
@@ -578,7 +578,7 @@ TEST(Compressed, BenchmarkCollectionsReadWhole) {
         close_source(src);
         EXPECT_GT(f.num_clauses, 0);
         EXPECT_EQ(static_cast<size_t>(f.num_clauses), expected.size());
-        EXPECT_TRUE(clauses_in_formula() == expected);
+        EXPECT_TRUE(clauses_in_formula(f) == expected);
         free_memory(f);
     }
 }

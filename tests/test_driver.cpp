@@ -16,17 +16,15 @@
 
 #include "driver/report.hpp"
 #include "instance/formula.hpp"
+#include "search/binding.hpp"
 #include "search/check.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
 #include "tests/support.hpp"
-#include "weighting/binding.hpp"
 
 namespace {
-
-solver& s = test_support::test_solver();
 
 // Every clause over n variables: unsatisfiable, without an empty clause, and
 // any assignment falsifies exactly one clause.
@@ -46,17 +44,17 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
-template <class F>
-std::string captured(F body) {
-    testing::internal::CaptureStdout();
-    body();
-    return testing::internal::GetCapturedStdout();
+// The report as the program composes it, under the default options.
+std::string composed_report(solver& s, int32_t tries, double seconds) {
+    std::string text;
+    EXPECT_EQ(compose_report(s, tries, seconds, run_options{}, false, text), 0);
+    return text;
 }
 
 // Reads the formula, seeds the random source and binds the strategies, as
 // the driver does before its first try.
-void start(const std::string& text, unsigned seed) {
-    ASSERT_EQ(test_support::load(text), read_status::ok);
+void start(solver& s, const std::string& text, unsigned seed) {
+    ASSERT_EQ(test_support::load(s, text), read_status::ok);
     seed_random(s.random, seed);
     set_functions(s);
 }
@@ -98,10 +96,10 @@ int32_t counting_pick(solver& s) {
     return real_pick(s);
 }
 
-class SearchLoop : public testing::Test {
+class SearchLoop : public test_support::search_test {
 protected:
     void bind(const std::string& text, unsigned seed) {
-        start(text, seed);
+        start(s, text, seed);
         real_flip = s.flip;
         real_pick = s.pick_var;
         s.flip = recording_flip;
@@ -117,9 +115,12 @@ protected:
     }
 };
 
+using TryLoop = test_support::search_test;
+using Report = test_support::search_test;
+
 } // namespace
 
-TEST(TryLoop, UnsuccessfulTriesReportUnknown) {
+TEST_F(TryLoop, UnsuccessfulTriesReportUnknown) {
     struct limits {
         int num_vars; // 3: the 3-SAT strategy; 4: the long-clause strategy
         int32_t tries, flips;
@@ -127,21 +128,21 @@ TEST(TryLoop, UnsuccessfulTriesReportUnknown) {
     for (const limits& c : cases) {
         SCOPED_TRACE("n " + std::to_string(c.num_vars) + ", tries " + std::to_string(c.tries) + ", flips " +
                      std::to_string(c.flips));
-        start(all_clauses(c.num_vars), 5);
+        start(s, all_clauses(c.num_vars), 5);
         int32_t tries = run_tries(s, c.tries, c.flips);
         EXPECT_EQ(tries, c.tries + 1);
         EXPECT_EQ(s.unsat_stack_fill_pointer, 1);
         EXPECT_EQ(s.step, c.flips);
         EXPECT_EQ(check_search_state(s), "");
-        EXPECT_EQ(captured([&] { report(s, tries, 1.5); }), "s UNKNOWN\n");
+        EXPECT_EQ(composed_report(s, tries, 1.5), "s UNKNOWN\n");
     }
 }
 
-TEST(TryLoop, EveryTryDrawsOneValuePerVariable) {
+TEST_F(TryLoop, EveryTryDrawsOneValuePerVariable) {
     // Without steps a try draws only its fresh assignment, so four tries of
     // three variables use up exactly twelve values.
     for (int32_t limit : {0, -3}) {
-        start(all_clauses(3), 11);
+        start(s, all_clauses(3), 11);
         EXPECT_EQ(run_tries(s, 3, limit), 4);
         int32_t next = static_cast<int32_t>(next_random(s.random));
         seed_random(s.random, 11);
@@ -150,15 +151,15 @@ TEST(TryLoop, EveryTryDrawsOneValuePerVariable) {
     }
 }
 
-TEST(TryLoop, SolvedRunReportsItsTriesStepsAndTime) {
+TEST_F(TryLoop, SolvedRunReportsItsTriesStepsAndTime) {
     for (const char* name : {"3sat-v50.cnf", "5sat-v40.cnf", "mixed-v60.cnf"}) {
         SCOPED_TRACE(name);
         std::string text = file_text(std::string(BRENNIK_EXAMPLES_DIR) + "/" + name);
-        start(text, 3);
+        start(s, text, 3);
         int32_t tries = run_tries(s, 20, 1000000);
         ASSERT_LE(tries, 20);
         ASSERT_EQ(s.unsat_stack_fill_pointer, 0);
-        std::string out = captured([&] { report(s, tries, 0.01); });
+        std::string out = composed_report(s, tries, 0.01);
         EXPECT_EQ(cnfcheck(text, out), "");
         std::string tail = "c solveSteps = " + std::to_string(tries) + " tries + " + std::to_string(s.step) +
                            " steps (each try has 2,000,000,000 steps).\nc solveTime = 0.01\n";
@@ -168,8 +169,8 @@ TEST(TryLoop, SolvedRunReportsItsTriesStepsAndTime) {
     }
 }
 
-TEST(Report, TimeLineUsesTheStreamsDefaultFormat) {
-    start("p cnf 2 1\n1 -1 0\n", 1);
+TEST_F(Report, TimeLineUsesTheStreamsDefaultFormat) {
+    start(s, "p cnf 2 1\n1 -1 0\n", 1);
     ASSERT_EQ(run_tries(s, 0, 10), 0);
     struct formatted {
         double seconds;
@@ -178,7 +179,7 @@ TEST(Report, TimeLineUsesTheStreamsDefaultFormat) {
                  {2.5, "2.5"},       {100000.0, "100000"}, {1234567.0, "1.23457e+06"},
                  {0.00001, "1e-05"}, {0.0001, "0.0001"}};
     for (const formatted& c : cases) {
-        std::string out = captured([&] { report(s, 0, c.seconds); });
+        std::string out = composed_report(s, 0, c.seconds);
         EXPECT_EQ(out, std::string("s SATISFIABLE\n") + (s.cur_soln[1] ? "v 1 " : "v -1 ") +
                            (s.cur_soln[2] ? "2 0\n" : "-2 0\n") +
                            "c solveSteps = 0 tries + 0 steps (each try has 2,000,000,000 steps).\n" +
@@ -186,7 +187,7 @@ TEST(Report, TimeLineUsesTheStreamsDefaultFormat) {
     }
 }
 
-TEST(Report, SolveSecondsAddsUserAndSystemTicks) {
+TEST_F(Report, SolveSecondsAddsUserAndSystemTicks) {
     if (sysconf(_SC_CLK_TCK) != 100) GTEST_SKIP() << "clock ticks are not 100 per second here";
     struct samples {
         clock_t start_user, start_system, end_user, end_system;
@@ -213,7 +214,7 @@ TEST(Report, SolveSecondsAddsUserAndSystemTicks) {
     }
 }
 
-TEST(Report, FailedCheckPrintsTheDiagnosticThenSorry) {
+TEST_F(Report, FailedCheckPrintsTheDiagnosticThenSorry) {
     // The search's bookkeeping says solved, but the assignment is spoiled
     // afterwards: only the check's three lines and the apology come out.
     struct spoiled {
@@ -226,11 +227,11 @@ TEST(Report, FailedCheckPrintsTheDiagnosticThenSorry) {
         {"p cnf 3 2\n1 2 0\n-3 -3 2 0\n", {1, 0, 1}, "clause 1 is not satisfied\n-3 -3 2 \n1 1 0 \n"},
     };
     for (const spoiled& c : cases) {
-        start(c.formula, 2);
+        start(s, c.formula, 2);
         ASSERT_LE(run_tries(s, 10, 1000), 10);
         ASSERT_EQ(s.unsat_stack_fill_pointer, 0);
         for (size_t v = 0; v < c.values.size(); ++v) s.cur_soln[v + 1] = c.values[v];
-        EXPECT_EQ(captured([] { report(s, 0, 0.5); }), std::string(c.out) + "Sorry, something is wrong.\n");
+        EXPECT_EQ(composed_report(s, 0, 0.5), std::string(c.out) + "Sorry, something is wrong.\n");
     }
 }
 

@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "instance/formula.hpp"
+#include "tests/search_cap.hpp"
 #include "tests/support.hpp"
 
 namespace {
 
 using test_support::run_brennik;
 using test_support::run_result;
+using test_support::run_search;
 using test_support::scratch_file;
 using test_support::temp_file;
+
+using EndToEnd = test_support::search_test;
 
 const std::string examples = BRENNIK_EXAMPLES_DIR;
 
@@ -132,7 +136,7 @@ std::pair<long, long> expect_sat_report(const run_result& r, int num_vars) {
 
 void expect_solved(const std::string& formula, int seed) {
     SCOPED_TRACE(formula + " seed " + std::to_string(seed));
-    run_result r = run_brennik({formula, std::to_string(seed)});
+    run_result r = run_search({formula, std::to_string(seed)});
     expect_sat_report(r, announced_vars(formula));
     EXPECT_EQ(cnfcheck(formula, r.out, true), "");
 }
@@ -234,12 +238,12 @@ TEST(Cnfcheck, AcceptsRightAndRefusesWrongReports) {
               "ok SATISFIABLE, 3 clauses satisfied, 1 of 12 variables left out\n");
 }
 
-TEST(EndToEnd, BundledExamplesOfEveryClass) {
+TEST_F(EndToEnd, BundledExamplesOfEveryClass) {
     for (const char* name : {"3sat-v50.cnf", "5sat-v40.cnf", "7sat-v30.cnf", "mixed-v60.cnf", "parity-v24.cnf"})
         for (int seed : seeds({1, 2, 3, 77})) expect_solved(examples + "/" + name, seed);
 }
 
-TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
+TEST_F(EndToEnd, GeneratedFormulasOfEveryClass) {
     // 3-SAT (class 0), 4- and 5-SAT (class 1), 6- and 7-SAT (class 2), mixed
     // lengths 2 to 4 (class 3), near their thresholds but planted.
     for (const char* args : {"uniform 3 150 600", "planted 3 200 850", "parity 60", "planted 4 80 750",
@@ -255,7 +259,7 @@ TEST(EndToEnd, GeneratedFormulasOfEveryClass) {
 // flip reads the neighbours off the clause records. The checked build,
 // which recomputes the state from scratch every so many steps, would take
 // a minute to solve it, so there the run stops after some steps.
-TEST(EndToEnd, LargeUniform3SatWithoutNeighbourLists) {
+TEST_F(EndToEnd, LargeUniform3SatWithoutNeighbourLists) {
     const std::string formula = generated("planted 3 62500 262500 7");
 #ifdef BRENNIK_CHECKED_BUILD
     const test_support::run_result r = test_support::run_brennik({"--tries=1", "--steps=30000", formula, "1"});
@@ -268,7 +272,7 @@ TEST(EndToEnd, LargeUniform3SatWithoutNeighbourLists) {
     unlink(formula.c_str());
 }
 
-TEST(EndToEnd, BenchmarkFormulas) {
+TEST_F(EndToEnd, BenchmarkFormulas) {
     SKIP_WITHOUT_BENCH();
     const std::string bench = test_support::bench_dir();
     // Each solves in well under a tenth of a second with these seeds on the
@@ -305,22 +309,22 @@ TEST(EndToEnd, BenchmarkFormulas) {
             expect_solved(bench + "/" + r.file, seed);
 }
 
-TEST(EndToEnd, SameFileAndSeedGiveTheSameReport) {
+TEST_F(EndToEnd, SameFileAndSeedGiveTheSameReport) {
     std::vector<std::string> names = {"3sat-v50.cnf", "7sat-v30.cnf"}; // one per strategy
     if (!instrumented) names.insert(names.end(), {"5sat-v40.cnf", "mixed-v60.cnf"});
     for (const std::string& name : names) {
         std::string formula = examples + "/" + name;
-        run_result first = run_brennik({formula, "12345"});
-        run_result second = run_brennik({formula, "12345"});
+        run_result first = run_search({formula, "12345"});
+        run_result second = run_search({formula, "12345"});
         EXPECT_EQ(first.status, 0);
         EXPECT_EQ(without_time(first.lines), without_time(second.lines)) << name;
         EXPECT_EQ(first.lines.size(), second.lines.size()) << name;
         // Another seed takes another path through the search.
-        EXPECT_NE(without_time(first.lines), without_time(run_brennik({formula, "54321"}).lines)) << name;
+        EXPECT_NE(without_time(first.lines), without_time(run_search({formula, "54321"}).lines)) << name;
     }
 }
 
-TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
+TEST_F(EndToEnd, FirstAssignmentAlreadySatisfies) {
     // Every clause is a tautology, so whatever init draws satisfies it: no
     // try fails and no flip is made, in every class.
     struct tautology_case {
@@ -338,11 +342,11 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
     };
     for (const tautology_case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(test_support::load(c.text), read_status::ok);
-        EXPECT_EQ(test_support::test_formula().probtype, c.probtype);
+        ASSERT_EQ(test_support::load(s, c.text), read_status::ok);
+        EXPECT_EQ(f.probtype, c.probtype);
         std::string path = temp_file(c.text);
         for (int seed : seeds({1, 9})) {
-            run_result r = run_brennik({path, std::to_string(seed)});
+            run_result r = run_search({path, std::to_string(seed)});
             EXPECT_EQ(expect_sat_report(r, announced_vars(path)), std::make_pair(0L, 0L));
             EXPECT_EQ(cnfcheck(path, r.out, true), "");
         }
@@ -354,7 +358,7 @@ TEST(EndToEnd, FirstAssignmentAlreadySatisfies) {
     EXPECT_EQ(empty.lines[2], "v 0");
 }
 
-TEST(EndToEnd, VariablesThatOccurNowhere) {
+TEST_F(EndToEnd, VariablesThatOccurNowhere) {
     // A planted 3-SAT formula over 1..50 announced with 57 variables, and one
     // whose clauses skip every odd variable; the value lines still name all.
     std::string base = generated("planted 3 50 210 4");

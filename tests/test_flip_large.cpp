@@ -14,25 +14,24 @@
 
 #include "instance/formula.hpp"
 #include "search/check.hpp"
-#include "search/flip.hpp"
+#include "search/long_clause/probabilistic_weighting.hpp"
+#include "search/long_clause/strategy.hpp"
 #include "search/loop.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
+#include "search/three_sat/strategy.hpp"
 #include "tests/support.hpp"
-#include "weighting/probabilistic.hpp"
 
 namespace {
-
-solver& s = test_support::test_solver();
 
 using test_support::init_with;
 using test_support::uniform_formula;
 using test_support::load_and_bind;
 using test_support::set_weight;
 
-int32_t total_weight() {
+int32_t total_weight(const solver& s) {
     int64_t sum = 0;
-    for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.clause_weight[c];
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.long_clause.clause_weight[c];
     return static_cast<int32_t>(sum);
 }
 
@@ -46,13 +45,13 @@ void PrintTo(const driver_case& c, std::ostream* os) {
     *os << c.k << "-SAT, " << c.n << " variables, " << c.m << " clauses";
 }
 
-class FlipLargeDriver : public ::testing::TestWithParam<driver_case> {};
+class FlipLargeDriver : public test_support::search_test, public ::testing::WithParamInterface<driver_case> {};
 
 TEST_P(FlipLargeDriver, StateMatchesRecomputationAfterEveryStep) {
     const driver_case& p = GetParam();
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        load_and_bind(uniform_formula(p.k, p.n, p.m, seed));
+        load_and_bind(s, uniform_formula(p.k, p.n, p.m, seed));
         ASSERT_EQ(s.f->probtype, p.expected_type);
         ASSERT_EQ(s.flip, &flip_large);
         seed_random(s.random, seed);
@@ -65,9 +64,9 @@ TEST_P(FlipLargeDriver, StateMatchesRecomputationAfterEveryStep) {
         for (int op = 0; op < 2500; ++op) {
             const uint32_t kind = gen() % 20;
             if (s.unsat_stack_fill_pointer > 0 && kind < 3) {
-                const int32_t before = total_weight();
+                const int32_t before = total_weight(s);
                 s.update_clause_weights(s);
-                (total_weight() < before ? smoothings : raises) += 1;
+                (total_weight(s) < before ? smoothings : raises) += 1;
                 ASSERT_EQ(check_search_state(s, {.candidates_positive = false}), "") << "after weighting step " << op;
                 continue;
             }
@@ -108,24 +107,24 @@ struct transition_case {
 };
 void PrintTo(const transition_case& c, std::ostream* os) { *os << c.name; }
 
-class FlipLargeTransition : public ::testing::TestWithParam<transition_case> {};
+class FlipLargeTransition : public test_support::search_test, public ::testing::WithParamInterface<transition_case> {};
 
 TEST_P(FlipLargeTransition, SatisfierPair) {
     const transition_case& t = GetParam();
-    load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
-    init_with(t.values);
-    set_weight(0, 3);
+    load_and_bind(s, "p cnf 5 1\n1 -2 3 -4 5 0\n");
+    init_with(s, t.values);
+    set_weight(s, 0, 3);
     if (t.preset_sat_var != 0) {
-        s.sat_var[0] = t.preset_sat_var;
-        s.sat_var2[0] = t.preset_sat_var2;
+        s.long_clause.sat_var[0] = t.preset_sat_var;
+        s.long_clause.sat_var2[0] = t.preset_sat_var2;
     }
     ASSERT_EQ(check_search_state(s, {.candidates_positive = false}), "");
 
     flip_large(s, t.flipped);
-    EXPECT_EQ(s.sat_count[0], t.count);
-    EXPECT_EQ(s.sat_var[0], t.sat_var);
+    EXPECT_EQ(s.long_clause.sat_count[0], t.count);
+    EXPECT_EQ(s.long_clause.sat_var[0], t.sat_var);
     if (t.sat_var2 != 0) {
-        EXPECT_EQ(s.sat_var2[0], t.sat_var2);
+        EXPECT_EQ(s.long_clause.sat_var2[0], t.sat_var2);
     }
     EXPECT_EQ(check_search_state(s), "");
 }
@@ -152,35 +151,37 @@ INSTANTIATE_TEST_SUITE_P(Clause, FlipLargeTransition,
                              transition_case{"three_to_two_keeps_negative_pair", {0, 0, 0, 0, 1}, 4, 2, 5, 2, 2, 4}),
                          [](const auto& info) { return info.param.name; });
 
-TEST(FlipLarge, TwoToOneMovesTheBreakOfWeightWToTheSurvivor) {
+using FlipLarge = test_support::search_test;
+
+TEST_F(FlipLarge, TwoToOneMovesTheBreakOfWeightWToTheSurvivor) {
     for (int32_t flipped : {1, 2}) {
         SCOPED_TRACE("flipped " + std::to_string(flipped));
-        load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
-        init_with({1, 0, 0, 1, 0});
-        set_weight(0, 3);
-        ASSERT_EQ(s.sat_var[0], 1);
-        ASSERT_EQ(s.sat_var2[0], 2);
+        load_and_bind(s, "p cnf 5 1\n1 -2 3 -4 5 0\n");
+        init_with(s, {1, 0, 0, 1, 0});
+        set_weight(s, 0, 3);
+        ASSERT_EQ(s.long_clause.sat_var[0], 1);
+        ASSERT_EQ(s.long_clause.sat_var2[0], 2);
         const int32_t survivor = 3 - flipped;
-        const int32_t before = s.score[survivor];
+        const int32_t before = s.long_clause.score[survivor];
         flip_large(s, flipped);
-        EXPECT_EQ(s.sat_var[0], survivor);
-        EXPECT_EQ(s.score[survivor], before - 3);
+        EXPECT_EQ(s.long_clause.sat_var[0], survivor);
+        EXPECT_EQ(s.long_clause.score[survivor], before - 3);
     }
 }
 
-TEST(FlipLarge, TwoToThreeLiftsTheMinusOneOfBothSatisfiers) {
-    load_and_bind("p cnf 5 1\n1 -2 3 -4 5 0\n");
-    init_with({1, 0, 0, 1, 0});
-    ASSERT_EQ(s.pscore[1], -1);
-    ASSERT_EQ(s.pscore[2], -1);
+TEST_F(FlipLarge, TwoToThreeLiftsTheMinusOneOfBothSatisfiers) {
+    load_and_bind(s, "p cnf 5 1\n1 -2 3 -4 5 0\n");
+    init_with(s, {1, 0, 0, 1, 0});
+    ASSERT_EQ(s.long_clause.pscore[1], -1);
+    ASSERT_EQ(s.long_clause.pscore[2], -1);
     flip_large(s, 3);
-    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(s.pscore[v], 0) << "variable " << v;
+    for (int32_t v = 1; v <= 5; ++v) EXPECT_EQ(s.long_clause.pscore[v], 0) << "variable " << v;
 }
 
 // With the weights left alone in between, a flip and its undo restore every
 // score and secondary score, on clauses of every count.
-TEST(FlipLarge, FlipAndUndoRestoreScores) {
-    load_and_bind(uniform_formula(5, 25, 300, 11));
+TEST_F(FlipLarge, FlipAndUndoRestoreScores) {
+    load_and_bind(s, uniform_formula(5, 25, 300, 11));
     seed_random(s.random, 11);
     init(s);
     std::mt19937 gen(11);
@@ -188,17 +189,19 @@ TEST(FlipLarge, FlipAndUndoRestoreScores) {
         flip_large(s, static_cast<int32_t>(gen() % s.f->num_vars) + 1);
         if (s.unsat_stack_fill_pointer > 0) s.update_clause_weights(s);
     }
-    ASSERT_GT(s.weights.large_weight_clauses_count, 0);
+    ASSERT_GT(s.long_clause.weights.large_weight_clauses_count, 0);
     for (int32_t v = 1; v <= s.f->num_vars; ++v) {
-        const std::vector<int32_t> scores(s.large_score, s.large_score + s.f->num_vars + 1),
-            ps(s.pscore, s.pscore + s.f->num_vars + 1);
-        const std::vector<int32_t> counts(s.large_sat_count, s.large_sat_count + s.f->num_clauses);
+        const std::vector<int32_t> scores(s.long_clause.score, s.long_clause.score + s.f->num_vars + 1),
+            ps(s.long_clause.pscore, s.long_clause.pscore + s.f->num_vars + 1);
+        const std::vector<int32_t> counts(s.long_clause.sat_count, s.long_clause.sat_count + s.f->num_clauses);
         flip_large(s, v);
         ASSERT_EQ(check_search_state(s), "") << "variable " << v;
         flip_large(s, v);
-        ASSERT_EQ(std::vector<int32_t>(s.large_score, s.large_score + s.f->num_vars + 1), scores) << "variable " << v;
-        ASSERT_EQ(std::vector<int32_t>(s.pscore, s.pscore + s.f->num_vars + 1), ps) << "variable " << v;
-        ASSERT_EQ(std::vector<int32_t>(s.large_sat_count, s.large_sat_count + s.f->num_clauses), counts)
+        ASSERT_EQ(std::vector<int32_t>(s.long_clause.score, s.long_clause.score + s.f->num_vars + 1), scores)
+            << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(s.long_clause.pscore, s.long_clause.pscore + s.f->num_vars + 1), ps)
+            << "variable " << v;
+        ASSERT_EQ(std::vector<int32_t>(s.long_clause.sat_count, s.long_clause.sat_count + s.f->num_clauses), counts)
             << "variable " << v;
         ASSERT_EQ(check_search_state(s), "") << "variable " << v;
     }
@@ -207,25 +210,25 @@ TEST(FlipLarge, FlipAndUndoRestoreScores) {
 // (x, not-x, y, z) with y and z false holds x twice, so the identities do
 // not apply; the flip passes through 1 -> 2 -> 1 or 1 -> 0 -> 1 and must end
 // where it started, with the clause and its variables out of the unsatisfied sets.
-TEST(FlipLarge, ComplementaryPairEndsWhereItStarted) {
+TEST_F(FlipLarge, ComplementaryPairEndsWhereItStarted) {
     for (int x : {0, 1}) {
         SCOPED_TRACE("x was " + std::to_string(x));
-        load_and_bind("p cnf 4 1\n1 -1 2 3 0\n"); // four variables: the long-clause class
+        load_and_bind(s, "p cnf 4 1\n1 -1 2 3 0\n"); // four variables: the long-clause class
         ASSERT_EQ(s.f->probtype, class_uniform_4_5);
-        init_with({x, 0, 0});
-        ASSERT_EQ(s.sat_count[0], 1);
-        const std::vector<int32_t> ps(s.pscore, s.pscore + 4);
-        const int32_t s2 = s.score[2], s3 = s.score[3];
+        init_with(s, {x, 0, 0});
+        ASSERT_EQ(s.long_clause.sat_count[0], 1);
+        const std::vector<int32_t> ps(s.long_clause.pscore, s.long_clause.pscore + 4);
+        const int32_t s2 = s.long_clause.score[2], s3 = s.long_clause.score[3];
         flip_large(s, 1);
         EXPECT_EQ(s.cur_soln[1], 1 - x);
-        EXPECT_EQ(s.sat_count[0], 1);
-        EXPECT_EQ(s.sat_var[0], 1);
-        EXPECT_EQ(std::vector<int32_t>(s.pscore, s.pscore + 4), ps);
-        EXPECT_EQ(s.score[2], s2);
-        EXPECT_EQ(s.score[3], s3);
+        EXPECT_EQ(s.long_clause.sat_count[0], 1);
+        EXPECT_EQ(s.long_clause.sat_var[0], 1);
+        EXPECT_EQ(std::vector<int32_t>(s.long_clause.pscore, s.long_clause.pscore + 4), ps);
+        EXPECT_EQ(s.long_clause.score[2], s2);
+        EXPECT_EQ(s.long_clause.score[3], s3);
         EXPECT_EQ(s.unsat_stack_fill_pointer, 0);
         EXPECT_EQ(s.unsatvar_stack_fill_pointer, 0);
-        for (int32_t v = 1; v <= 3; ++v) EXPECT_EQ(s.unsat_app_count[v], 0);
+        for (int32_t v = 1; v <= 3; ++v) EXPECT_EQ(s.long_clause.unsat_app_count[v], 0);
     }
 }
 

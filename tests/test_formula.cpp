@@ -18,8 +18,6 @@
 
 namespace {
 
-formula& f = test_support::test_formula();
-
 struct entry {
     int32_t clause, var, polarity;
     bool operator==(const entry&) const = default;
@@ -33,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const entry& e) {
 // off the two parts of its occurrence list; each part must be ascending. A
 // variable that repeats in a clause has its list too, which must hold the
 // same entries, checked by count and by its closing entry.
-std::vector<entry> var_entries(int32_t v) {
+std::vector<entry> var_entries(const formula& f, int32_t v) {
     std::vector<std::pair<uint32_t, entry>> coded;
     for (const uint32_t* o = f.occ_begin[v]; o != f.occ_end[v]; ++o) {
         const int32_t polarity = o < f.occ_split[v];
@@ -58,14 +56,14 @@ std::vector<entry> var_entries(int32_t v) {
 }
 
 // The list of a repeating variable walked by end mark, as its flips do.
-std::vector<entry> var_entries_to_end_mark(int32_t v) {
+std::vector<entry> var_entries_to_end_mark(const formula& f, int32_t v) {
     std::vector<entry> out;
     for (const occ_entry* e = f.var_lit[v]; e->clause_index >= 0; ++e)
         out.push_back({e->clause_index, v, static_cast<int32_t>(e->polarity)});
     return out;
 }
 
-std::vector<entry> clause_entries(int32_t c) {
+std::vector<entry> clause_entries(const formula& f, int32_t c) {
     std::vector<entry> out;
     for (int32_t k = 0; k < f.clause_lit_count[c]; ++k)
         out.push_back({c, f.clause_lit[c][k].var_index, static_cast<int32_t>(f.clause_lit[c][k].polarity)});
@@ -73,7 +71,7 @@ std::vector<entry> clause_entries(int32_t c) {
     return out;
 }
 
-std::vector<entry> clause_entries_to_end_mark(int32_t c) {
+std::vector<entry> clause_entries_to_end_mark(const formula& f, int32_t c) {
     std::vector<entry> out;
     for (const lit_entry* e = f.clause_lit[c]; e->var_index != 0; ++e)
         out.push_back({c, e->var_index, static_cast<int32_t>(e->polarity)});
@@ -81,43 +79,45 @@ std::vector<entry> clause_entries_to_end_mark(int32_t c) {
 }
 
 // The list up to its 0, checked against the count.
-std::vector<int32_t> neighbors(int32_t v) {
+std::vector<int32_t> neighbors(const formula& f, int32_t v) {
     std::vector<int32_t> out;
     for (const int32_t* w = f.var_neighbor[v]; *w != 0; ++w) out.push_back(*w);
     EXPECT_EQ(f.var_neighbor_count[v], static_cast<int32_t>(out.size())) << "variable " << v;
     return out;
 }
 
-void load_ok(const std::string& text) {
+void load_ok(solver& s, const std::string& text) {
     std::string message;
-    ASSERT_EQ(test_support::load(text, &message), read_status::ok) << message;
+    ASSERT_EQ(test_support::load(s, text, &message), read_status::ok) << message;
 }
 
-TEST(Formula, RepeatedAndComplementaryLiteralsAreCopiedInOrder) {
-    load_ok("p cnf 2 2\n1 -1 1 0\n2 -1 0\n");
+using Formula = test_support::search_test;
+
+TEST_F(Formula, RepeatedAndComplementaryLiteralsAreCopiedInOrder) {
+    load_ok(s, "p cnf 2 2\n1 -1 1 0\n2 -1 0\n");
     const std::vector<entry> first = {{0, 1, 1}, {0, 1, 0}, {0, 1, 1}};
-    EXPECT_EQ(clause_entries(0), first);
+    EXPECT_EQ(clause_entries(f, 0), first);
     EXPECT_EQ(f.var_lit_count[1], 4);
-    EXPECT_EQ(var_entries(1), (std::vector<entry>{{0, 1, 1}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}}));
-    EXPECT_EQ(var_entries(2), (std::vector<entry>{{1, 2, 1}}));
-    EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2}));
-    EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1}));
+    EXPECT_EQ(var_entries(f, 1), (std::vector<entry>{{0, 1, 1}, {0, 1, 0}, {0, 1, 1}, {1, 1, 0}}));
+    EXPECT_EQ(var_entries(f, 2), (std::vector<entry>{{1, 2, 1}}));
+    EXPECT_EQ(neighbors(f, 1), (std::vector<int32_t>{2}));
+    EXPECT_EQ(neighbors(f, 2), (std::vector<int32_t>{1}));
 }
 
-TEST(Formula, EmptyClauseAndUnusedVariableHaveOnlyClosingEntries) {
-    load_ok("p cnf 3 3\n1 2 0\n0\n-2 0\n");
+TEST_F(Formula, EmptyClauseAndUnusedVariableHaveOnlyClosingEntries) {
+    load_ok(s, "p cnf 3 3\n1 2 0\n0\n-2 0\n");
     EXPECT_EQ(f.clause_lit_count[1], 0);
-    EXPECT_TRUE(clause_entries(1).empty());
-    EXPECT_TRUE(clause_entries_to_end_mark(1).empty());
+    EXPECT_TRUE(clause_entries(f, 1).empty());
+    EXPECT_TRUE(clause_entries_to_end_mark(f, 1).empty());
     EXPECT_EQ(f.var_lit_count[3], 0);
-    EXPECT_TRUE(var_entries(3).empty());
-    EXPECT_TRUE(var_entries_to_end_mark(3).empty());
-    EXPECT_TRUE(neighbors(3).empty());
+    EXPECT_TRUE(var_entries(f, 3).empty());
+    EXPECT_TRUE(var_entries_to_end_mark(f, 3).empty());
+    EXPECT_TRUE(neighbors(f, 3).empty());
     EXPECT_EQ(f.var_neighbor[3][0], 0);
-    EXPECT_EQ(var_entries(2), (std::vector<entry>{{0, 2, 1}, {2, 2, 0}}));
+    EXPECT_EQ(var_entries(f, 2), (std::vector<entry>{{0, 2, 1}, {2, 2, 0}}));
 }
 
-TEST(Formula, NeighbourListsOfSmallFormulas) {
+TEST_F(Formula, NeighbourListsOfSmallFormulas) {
     struct {
         std::string text;
         std::vector<std::vector<int32_t>> lists; // of variables 1, 2, ...
@@ -131,48 +131,48 @@ TEST(Formula, NeighbourListsOfSmallFormulas) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.text);
-        load_ok(t.text);
+        load_ok(s, t.text);
         ASSERT_EQ(f.num_vars, static_cast<int32_t>(t.lists.size()));
-        for (int32_t v = 1; v <= f.num_vars; ++v) EXPECT_EQ(neighbors(v), t.lists[v - 1]) << "variable " << v;
+        for (int32_t v = 1; v <= f.num_vars; ++v) EXPECT_EQ(neighbors(f, v), t.lists[v - 1]) << "variable " << v;
     }
 }
 
 // Clauses that repeat one variable 300,000 times: the neighbours come from
 // one walk per clause, not one walk per entry (which would take hours), with
 // one clause length (both long) and with mixed lengths.
-TEST(Formula, ClauseRepeatingOneVariableIsWalkedOnce) {
+TEST_F(Formula, ClauseRepeatingOneVariableIsWalkedOnce) {
     std::string ones, minus_ones;
     for (int i = 0; i < 300000; ++i) ones += "1 ", minus_ones += "-1 ";
     const std::string uniform = "p cnf 3 2\n" + ones + "2 0\n" + minus_ones + "3 0\n";
     const std::string mixed = "p cnf 3 3\n" + ones + "2 0\n-1 3 0\n-2 3 0\n";
-    load_ok(uniform);
-    EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2, 3}));
-    EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1}));
-    EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1}));
+    load_ok(s, uniform);
+    EXPECT_EQ(neighbors(f, 1), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(neighbors(f, 2), (std::vector<int32_t>{1}));
+    EXPECT_EQ(neighbors(f, 3), (std::vector<int32_t>{1}));
     EXPECT_EQ(f.var_lit_count[1], 600000);
-    load_ok(mixed);
-    EXPECT_EQ(neighbors(1), (std::vector<int32_t>{2, 3}));
-    EXPECT_EQ(neighbors(2), (std::vector<int32_t>{1, 3}));
-    EXPECT_EQ(neighbors(3), (std::vector<int32_t>{1, 2}));
+    load_ok(s, mixed);
+    EXPECT_EQ(neighbors(f, 1), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(neighbors(f, 2), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(neighbors(f, 3), (std::vector<int32_t>{1, 2}));
 }
 
 // Repeats in clauses longer than the pairwise check, one beyond 64
 // literals (where an occurrence's position is no longer exact): found,
 // and listed in literal order.
-TEST(Formula, RepeatsInLongClausesAreFoundAndListedInOrder) {
+TEST_F(Formula, RepeatsInLongClausesAreFoundAndListedInOrder) {
     std::string text = "p cnf 80 3\n";
     for (int v = 1; v <= 19; ++v) text += std::to_string(v) + " ";
     text += "-5 0\n5 20 0\n";
     for (int v = 1; v <= 70; ++v) text += std::to_string(v == 67 ? -3 : v) + " ";
     text += "0\n";
-    load_ok(text);
+    load_ok(s, text);
     for (int32_t v = 1; v <= f.num_vars; ++v) EXPECT_EQ(f.var_has_repeat[v] != 0, v == 3 || v == 5) << "variable " << v;
-    EXPECT_EQ(var_entries(5), (std::vector<entry>{{0, 5, 1}, {0, 5, 0}, {1, 5, 1}, {2, 5, 1}}));
-    EXPECT_EQ(var_entries_to_end_mark(3), (std::vector<entry>{{0, 3, 1}, {2, 3, 1}, {2, 3, 0}}));
+    EXPECT_EQ(var_entries(f, 5), (std::vector<entry>{{0, 5, 1}, {0, 5, 0}, {1, 5, 1}, {2, 5, 1}}));
+    EXPECT_EQ(var_entries_to_end_mark(f, 3), (std::vector<entry>{{0, 3, 1}, {2, 3, 1}, {2, 3, 0}}));
 }
 
-TEST(Formula, CountsSurviveFreeMemoryAndTheArraysGo) {
-    load_ok("p cnf 4 2\n1 2 0\n3 -1 0\n");
+TEST_F(Formula, CountsSurviveFreeMemoryAndTheArraysGo) {
+    load_ok(s, "p cnf 4 2\n1 2 0\n3 -1 0\n");
     free_memory(f);
     EXPECT_EQ(f.num_vars, 4);
     EXPECT_EQ(f.num_clauses, 2);
@@ -185,7 +185,7 @@ TEST(Formula, CountsSurviveFreeMemoryAndTheArraysGo) {
 // formula may leak into the lists of a later one. The last rounds hold
 // clauses of one length, sparse (80 variables) and dense (15), whose
 // neighbour lists are built each their own way.
-TEST(Formula, RandomFormulasMatchBruteForce) {
+TEST_F(Formula, RandomFormulasMatchBruteForce) {
     std::mt19937 rng(20261222);
     for (int round = 0; round < 16; ++round) {
         const bool uniform = round >= 12;
@@ -202,7 +202,7 @@ TEST(Formula, RandomFormulasMatchBruteForce) {
             text += "0\n";
         }
         SCOPED_TRACE("round " + std::to_string(round));
-        load_ok(text);
+        load_ok(s, text);
         ASSERT_EQ(f.num_vars, vars);
         ASSERT_EQ(f.num_clauses, clauses);
 
@@ -218,26 +218,26 @@ TEST(Formula, RandomFormulasMatchBruteForce) {
                 for (int other : formula[c])
                     if (std::abs(other) != e.var) expected_neighbors[e.var].insert(std::abs(other));
             }
-            ASSERT_EQ(clause_entries(c), expected) << "clause " << c;
-            ASSERT_EQ(clause_entries_to_end_mark(c), expected) << "clause " << c;
+            ASSERT_EQ(clause_entries(f, c), expected) << "clause " << c;
+            ASSERT_EQ(clause_entries_to_end_mark(f, c), expected) << "clause " << c;
             clause_total += f.clause_lit_count[c];
         }
         for (int32_t v = 1; v <= vars; ++v) {
-            ASSERT_EQ(var_entries(v), expected_var[v]) << "variable " << v;
+            ASSERT_EQ(var_entries(f, v), expected_var[v]) << "variable " << v;
             const auto& e = expected_var[v];
             const bool repeats = std::adjacent_find(e.begin(), e.end(), [](const entry& a, const entry& b) {
                                      return a.clause == b.clause;
                                  }) != e.end();
             ASSERT_EQ(f.var_has_repeat[v] != 0, repeats) << "variable " << v;
             if (repeats) {
-                ASSERT_EQ(var_entries_to_end_mark(v), expected_var[v]) << "variable " << v;
+                ASSERT_EQ(var_entries_to_end_mark(f, v), expected_var[v]) << "variable " << v;
             }
             var_total += f.var_lit_count[v];
-            const std::vector<int32_t> list = neighbors(v);
+            const std::vector<int32_t> list = neighbors(f, v);
             ASSERT_EQ(list, std::vector<int32_t>(expected_neighbors[v].begin(), expected_neighbors[v].end()))
                 << "variable " << v;
             for (int32_t w : list) {
-                const std::vector<int32_t> back = neighbors(w);
+                const std::vector<int32_t> back = neighbors(f, w);
                 EXPECT_TRUE(std::find(back.begin(), back.end(), v) != back.end()) << v << " and " << w;
             }
         }
@@ -249,7 +249,7 @@ TEST(Formula, RandomFormulasMatchBruteForce) {
 
 // The check before a block that will be filled whole: a page fits, an
 // exabyte does not.
-TEST(Formula, FillingBlocksAreCheckedAgainstAvailableMemory) {
+TEST_F(Formula, FillingBlocksAreCheckedAgainstAvailableMemory) {
     EXPECT_TRUE(fits_in_memory(4096));
     EXPECT_FALSE(fits_in_memory(uint64_t{1} << 60));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/search_cap.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -54,7 +55,7 @@ std::vector<golden_case> cases(bool shared) {
 
 void expect_pinned_runs(const std::vector<golden_case>& all) {
     for (const golden_case& g : all) {
-        test_support::run_result run = test_support::run_brennik({g.formula, g.seed});
+        test_support::run_result run = test_support::run_search({g.formula, g.seed});
         std::string out;
         for (const std::string& line : run.lines)
             if (line.rfind("c solveTime = ", 0) != 0) out += line + "\n";
@@ -103,7 +104,7 @@ TEST(LargeFormulas, RepeatExactly) {
     for (const large_case& c : table) {
         SCOPED_TRACE(std::string(c.generator) + ", seed " + c.seed);
         ASSERT_EQ(std::system((std::string(BRENNIK_GEN) + " " + c.generator + " > '" + path + "'").c_str()), 0);
-        const test_support::run_result run = test_support::run_brennik({path, c.seed});
+        const test_support::run_result run = test_support::run_search({path, c.seed});
         uint64_t hash = 0xcbf29ce484222325u;
         std::string steps;
         for (const std::string& line : run.lines) {

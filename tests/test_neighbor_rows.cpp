@@ -17,8 +17,6 @@
 
 namespace {
 
-solver& s = test_support::test_solver();
-
 using test_support::dimacs;
 using test_support::load_and_bind;
 using test_support::uniform_formula;
@@ -30,23 +28,23 @@ struct snapshot {
     bool operator==(const snapshot&) const = default;
 };
 
-snapshot take_snapshot() {
+snapshot take_snapshot(const solver& s) {
     snapshot shot;
     shot.goodvars.assign(s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer);
-    for (int32_t v = 0; v <= s.f->num_vars; ++v) shot.conf.push_back(s.conf_change[v]);
+    for (int32_t v = 0; v <= s.f->num_vars; ++v) shot.conf.push_back(test_support::conf_change_of(s, v));
     shot.unsat_clauses.assign(s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer);
     return shot;
 }
 
 // Steps of the real search from one seed.
-std::vector<snapshot> run_steps(int steps, unsigned seed) {
+std::vector<snapshot> run_steps(solver& s, int steps, unsigned seed) {
     std::vector<snapshot> out;
     seed_random(s.random, seed);
     init(s);
     s.step = 0;
     for (int i = 0; i < steps; ++i) {
-        test_support::flip_and_stamp(test_support::next_pick());
-        out.push_back(take_snapshot());
+        test_support::flip_and_stamp(s, test_support::next_pick(s));
+        out.push_back(take_snapshot(s));
     }
     return out;
 }
@@ -67,12 +65,14 @@ std::vector<formula_case> dense_formulas() {
     };
 }
 
+using NeighborRows = test_support::search_test;
+
 } // namespace
 
-TEST(NeighborRows, RowsHoldExactlyTheNeighbourLists) {
+TEST_F(NeighborRows, RowsHoldExactlyTheNeighbourLists) {
     for (const formula_case& f : dense_formulas()) {
         SCOPED_TRACE(f.name);
-        load_and_bind(f.text);
+        load_and_bind(s, f.text);
         ASSERT_NE(s.neighbor_row_stride, 0u);
         EXPECT_EQ(s.neighbor_row_stride % 16, 0u);
         EXPECT_GT(s.neighbor_row_stride, static_cast<size_t>(s.f->num_vars));
@@ -86,23 +86,23 @@ TEST(NeighborRows, RowsHoldExactlyTheNeighbourLists) {
     }
 }
 
-TEST(NeighborRows, SparseFormulasKeepOnlyTheLists) {
-    load_and_bind(uniform_formula(3, 2000, 8500, 7));
+TEST_F(NeighborRows, SparseFormulasKeepOnlyTheLists) {
+    load_and_bind(s, uniform_formula(3, 2000, 8500, 7));
     EXPECT_EQ(s.neighbor_row_stride, 0u);
     EXPECT_EQ(s.neighbor_rows, nullptr);
 }
 
 // The same steps with the rows and, after dropping them, with the lists.
-TEST(NeighborRows, BothNeighbourPassesGiveTheSameSearch) {
+TEST_F(NeighborRows, BothNeighbourPassesGiveTheSameSearch) {
     for (const formula_case& f : dense_formulas()) {
         SCOPED_TRACE(f.name);
         for (unsigned seed : {1u, 2u}) {
-            load_and_bind(f.text);
+            load_and_bind(s, f.text);
             ASSERT_NE(s.neighbor_row_stride, 0u);
-            const std::vector<snapshot> with_rows = run_steps(3000, seed);
+            const std::vector<snapshot> with_rows = run_steps(s, 3000, seed);
             free_neighbor_rows(s);
             s.accelerators_chosen.neighbor_rows = s.accelerators_on.neighbor_rows = false;
-            const std::vector<snapshot> with_lists = run_steps(3000, seed);
+            const std::vector<snapshot> with_lists = run_steps(s, 3000, seed);
             ASSERT_EQ(with_rows.size(), with_lists.size());
             for (size_t i = 0; i < with_rows.size(); ++i)
                 ASSERT_TRUE(with_rows[i] == with_lists[i]) << "seed " << seed << ", step " << i;

@@ -10,25 +10,24 @@
 #include <vector>
 
 #include "instance/formula.hpp"
+#include "search/binding.hpp"
+#include "search/long_clause/probabilistic_weighting.hpp"
+#include "search/long_clause/strategy.hpp"
 #include "search/loop.hpp"
-#include "search/pick.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
+#include "search/three_sat/strategy.hpp"
 #include "tests/support.hpp"
-#include "weighting/binding.hpp"
-#include "weighting/probabilistic.hpp"
 
 namespace {
-
-solver& s = test_support::test_solver();
 
 int weighting_calls = 0;
 void counting_weighting(solver&) { ++weighting_calls; } // draws nothing
 
 // Two clauses over eight variables; the tests then set the state that the
 // choice reads directly. init leaves ave_weight at 1.
-void setup() {
-    ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
+void setup(solver& s) {
+    ASSERT_EQ(test_support::load(s, "p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
     set_functions(s);
     ASSERT_EQ(s.pick_var, &pick_var_large);
     seed_random(s.random, 1);
@@ -39,9 +38,9 @@ void setup() {
 
 // Straight to stage 3 with a window of 10: no candidate, no variable for
 // the aspiration stage, clause (1 2 3 4) the only one to draw.
-void setup_walk() {
-    setup();
-    s.delta_age = 10;
+void setup_walk(solver& s) {
+    setup(s);
+    s.long_clause.delta_age = 10;
     s.goodvar_stack_fill_pointer = 0;
     s.unsatvar_stack_fill_pointer = 0;
     s.unsat_stack_fill_pointer = 1;
@@ -53,19 +52,19 @@ struct entry {
 };
 
 // Variables 1, 2, ... in stack order get the given values.
-void place(int32_t* stack, int32_t& fill, const std::vector<entry>& entries) {
+void place(solver& s, int32_t* stack, int32_t& fill, const std::vector<entry>& entries) {
     fill = 0;
     for (const entry& e : entries) {
         const int32_t v = fill + 1;
-        s.score[v] = e.score;
-        s.pscore[v] = e.pscore;
+        s.long_clause.score[v] = e.score;
+        s.long_clause.pscore[v] = e.pscore;
         s.time_stamp[v] = e.stamp;
         stack[fill++] = v;
     }
 }
 
 // The choice, and whether it left the random sequence untouched.
-int32_t pick_without_draw(bool& drew) {
+int32_t pick_without_draw(solver& s, bool& drew) {
     seed_random(s.random, 99);
     const int reference = next_random(s.random);
     seed_random(s.random, 99);
@@ -74,15 +73,7 @@ int32_t pick_without_draw(bool& drew) {
     return v;
 }
 
-// The tests put a stub into the weighting slot; later tests get the binding back.
-class PickLarge : public ::testing::Test {
-protected:
-    void SetUp() override { saved_ = s.update_clause_weights; }
-    void TearDown() override { s.update_clause_weights = saved_; }
-
-private:
-    void (*saved_)(solver&) = nullptr;
-};
+using PickLarge = test_support::search_test;
 
 // ---------------------------------------------------------------------------
 // The candidate comparison, through stage 1 and through stage 2.
@@ -99,23 +90,23 @@ class PickLargeComparison : public PickLarge, public ::testing::WithParamInterfa
 
 TEST_P(PickLargeComparison, CandidateStage) {
     const comparison_case& t = GetParam();
-    setup();
-    s.delta_age = t.delta;
-    place(s.goodvar_stack, s.goodvar_stack_fill_pointer, t.entries);
+    setup(s);
+    s.long_clause.delta_age = t.delta;
+    place(s, s.goodvar_stack, s.goodvar_stack_fill_pointer, t.entries);
     bool drew = true;
-    EXPECT_EQ(pick_without_draw(drew), t.expected + 1);
+    EXPECT_EQ(pick_without_draw(s, drew), t.expected + 1);
     EXPECT_FALSE(drew);
     EXPECT_EQ(weighting_calls, 0);
 }
 
 TEST_P(PickLargeComparison, AspirationStage) {
     const comparison_case& t = GetParam();
-    setup();
-    s.delta_age = t.delta;
+    setup(s);
+    s.long_clause.delta_age = t.delta;
     s.goodvar_stack_fill_pointer = 0;
-    place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, t.entries);
+    place(s, s.unsatvar_stack, s.unsatvar_stack_fill_pointer, t.entries);
     bool drew = true;
-    EXPECT_EQ(pick_without_draw(drew), t.expected + 1);
+    EXPECT_EQ(pick_without_draw(s, drew), t.expected + 1);
     EXPECT_FALSE(drew);
     EXPECT_EQ(weighting_calls, 0);
 }
@@ -142,27 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
 // The aspiration bar: with ave_weight 1 a score of 2 is needed.
 
 TEST_F(PickLarge, AspirationNeedsScoreAboveAverageWeight) {
-    setup();
-    s.delta_age = 10;
+    setup(s);
+    s.long_clause.delta_age = 10;
     s.goodvar_stack_fill_pointer = 0;
     // Variable 1 has score 1 and the best pscore and age, yet does not qualify.
-    place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, {{1, 9, 0}, {2, 0, 50}, {1, 9, 0}});
+    place(s, s.unsatvar_stack, s.unsatvar_stack_fill_pointer, {{1, 9, 0}, {2, 0, 50}, {1, 9, 0}});
     bool drew = true;
-    EXPECT_EQ(pick_without_draw(drew), 2);
+    EXPECT_EQ(pick_without_draw(s, drew), 2);
     EXPECT_FALSE(drew);
     EXPECT_EQ(weighting_calls, 0);
 }
 
 TEST_F(PickLarge, NoVariableAboveAverageWeightGoesToTheWalk) {
-    setup();
-    s.delta_age = 10;
+    setup(s);
+    s.long_clause.delta_age = 10;
     s.goodvar_stack_fill_pointer = 0;
-    place(s.unsatvar_stack, s.unsatvar_stack_fill_pointer, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-3, 0, 0}});
+    place(s, s.unsatvar_stack, s.unsatvar_stack_fill_pointer, {{1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {-3, 0, 0}});
     s.unsat_stack_fill_pointer = 1;
     s.unsat_stack[0] = 1; // (5 6 7 8), all alike: the first literal
     for (int32_t v = 5; v <= 8; ++v) {
-        s.score[v] = 0;
-        s.pscore[v] = 0;
+        s.long_clause.score[v] = 0;
+        s.long_clause.pscore[v] = 0;
         s.time_stamp[v] = 0;
     }
     EXPECT_EQ(pick_var_large(s), 5);
@@ -179,14 +170,14 @@ TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
     };
     for (const walk_case& t : {walk_case{50, 1}, walk_case{5, 2}, walk_case{10, 1}, walk_case{9, 2}}) {
         SCOPED_TRACE("stamp of variable 2: " + std::to_string(t.stamp2));
-        setup_walk();
+        setup_walk(s);
         for (int32_t v = 1; v <= 4; ++v) {
-            s.score[v] = 0;
-            s.pscore[v] = 0;
+            s.long_clause.score[v] = 0;
+            s.long_clause.pscore[v] = 0;
             s.time_stamp[v] = 100;
         }
         s.time_stamp[1] = 0;
-        s.score[2] = 9;
+        s.long_clause.score[2] = 9;
         s.time_stamp[2] = t.stamp2;
         EXPECT_EQ(pick_var_large(s), t.expected);
         EXPECT_EQ(weighting_calls, 1);
@@ -194,15 +185,15 @@ TEST_F(PickLarge, WalkComparisonPutsAgeFirstOutsideTheWindow) {
 }
 
 TEST_F(PickLarge, WalkComparisonInsideTheWindowUsesPscoreOnEqualScores) {
-    setup_walk();
+    setup_walk(s);
     for (int32_t v = 1; v <= 4; ++v) {
-        s.score[v] = 4;
+        s.long_clause.score[v] = 4;
         s.time_stamp[v] = 3;
     }
-    s.pscore[1] = 0;
-    s.pscore[2] = 0; // equal pscore: the first stays
-    s.pscore[3] = 2;
-    s.pscore[4] = 1;
+    s.long_clause.pscore[1] = 0;
+    s.long_clause.pscore[2] = 0; // equal pscore: the first stays
+    s.long_clause.pscore[3] = 2;
+    s.long_clause.pscore[4] = 1;
     EXPECT_EQ(pick_var_large(s), 3);
 }
 
@@ -213,18 +204,18 @@ TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
     int told_apart = 0;
     for (unsigned seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        ASSERT_EQ(test_support::load("p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
+        ASSERT_EQ(test_support::load(s, "p cnf 8 2\n1 2 3 4 0\n5 6 7 8 0\n"), read_status::ok);
         set_functions(s);
         ASSERT_EQ(s.update_clause_weights, &update_clause_weights_large_sat);
         do {
             init(s); // from wherever the sequence stands: wanted is all false
         } while (s.unsat_stack_fill_pointer != 2);
         ASSERT_EQ(s.unsat_stack[0], 0);
-        s.delta_age = 10;
+        s.long_clause.delta_age = 10;
         s.goodvar_stack_fill_pointer = 0;
         for (int32_t v = 1; v <= 8; ++v) {
-            s.already_in_goodvar_stack[v] = 0;
-            ASSERT_EQ(s.score[v], 1); // not above ave_weight: the aspiration stage fails
+            s.long_clause.already_in_goodvar_stack[v] = 0;
+            ASSERT_EQ(s.long_clause.score[v], 1); // not above ave_weight: the aspiration stage fails
             s.time_stamp[v] = 100;
         }
         s.time_stamp[1] = 0;
@@ -236,8 +227,8 @@ TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
         seed_random(s.random, seed);
         EXPECT_EQ(pick_var_large(s), second % 2 == 0 ? 1 : 6);
         EXPECT_EQ(next_random(s.random), third);
-        EXPECT_EQ(s.clause_weight[0], 2); // the step raised: nothing was listed
-        EXPECT_EQ(s.clause_weight[1], 2);
+        EXPECT_EQ(s.long_clause.clause_weight[0], 2); // the step raised: nothing was listed
+        EXPECT_EQ(s.long_clause.clause_weight[1], 2);
     }
     EXPECT_GT(told_apart, 0);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "instance/file_source.hpp"
 #include "instance/formula.hpp"
 #include "instance/reader.hpp"
 #include "instance/source.hpp"
@@ -20,13 +21,11 @@
 
 namespace {
 
-formula& f = test_support::test_formula();
-
 using clause_list = std::vector<std::vector<int>>;
 
 // The clauses as the formula holds them, rebuilt as signed literals; also
 // checks that every clause list ends with its closing entry.
-clause_list stored_clauses() {
+clause_list stored_clauses(const formula& f) {
     clause_list out;
     for (int32_t c = 0; c < f.num_clauses; ++c) {
         std::vector<int> lits;
@@ -43,7 +42,7 @@ clause_list stored_clauses() {
 // Reads text handed out at most `chunk` bytes per read, so that every byte
 // boundary of the text can fall between two reads; the source fails with
 // "device gone" once `fail_at` bytes have been handed out.
-read_status load_trickled(const std::string& text, size_t chunk, std::string& message,
+read_status load_trickled(formula& f, const std::string& text, size_t chunk, std::string& message,
                           size_t fail_at = std::string::npos, const read_options& options = {},
                           std::string* warning = nullptr) {
     free_memory(f);
@@ -54,6 +53,9 @@ read_status load_trickled(const std::string& text, size_t chunk, std::string& me
 }
 
 using test_support::scratch_file;
+
+using Reader = test_support::search_test;
+using ReaderErrors = test_support::search_test;
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -156,17 +158,17 @@ std::vector<accepted_case> accepted_cases() {
     };
 }
 
-TEST(Reader, AcceptsEveryRuleWholeAndByteByByte) {
+TEST_F(Reader, AcceptsEveryRuleWholeAndByteByByte) {
     for (const accepted_case& t : accepted_cases()) {
         for (size_t chunk : {size_t{0}, size_t{1}, size_t{3}}) {
             SCOPED_TRACE(t.name + (chunk == 0 ? " (whole)" : " (chunks of " + std::to_string(chunk) + ")"));
             std::string message;
-            read_status status = chunk == 0 ? test_support::load(t.text, &message)
-                                            : load_trickled(t.text, chunk, message);
+            read_status status = chunk == 0 ? test_support::load(s, t.text, &message)
+                                            : load_trickled(f, t.text, chunk, message);
             ASSERT_EQ(status, read_status::ok) << message;
             EXPECT_EQ(f.num_vars, t.vars);
             EXPECT_EQ(f.num_clauses, static_cast<int32_t>(t.clauses.size()));
-            EXPECT_EQ(stored_clauses(), t.clauses);
+            EXPECT_EQ(stored_clauses(f), t.clauses);
             EXPECT_EQ(f.min_clause_len, t.min_len);
             EXPECT_EQ(f.max_clause_len, t.max_len);
             EXPECT_EQ(f.probtype, t.type);
@@ -174,7 +176,7 @@ TEST(Reader, AcceptsEveryRuleWholeAndByteByByte) {
     }
 }
 
-TEST(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
+TEST_F(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
     SKIP_WITHOUT_BENCH();
     const std::string path = test_support::bench_dir() + "/satlib-uf-raw/uf250-1065/uf250-01.cnf";
     std::ifstream in(path);
@@ -188,47 +190,52 @@ TEST(Reader, SatlibFileWithTrailerGivesExactlyTheAnnouncedClauses) {
     std::istringstream last_line(*(percent - 1));
     for (int lit; last_line >> lit && lit != 0;) last.push_back(lit);
 
-    free_memory(f); // build_instance expects a fresh formula, as at program start
-    ASSERT_TRUE(build_instance(f, path.c_str()));
+    free_memory(f); // read_formula expects a fresh formula, as at program start
+    input_source src;
+    ASSERT_TRUE(open_source(src, path.c_str())) << path;
+    std::string message;
+    const read_status status = read_formula(f, src, path.c_str(), message);
+    close_source(src);
+    ASSERT_EQ(status, read_status::ok) << message;
     EXPECT_EQ(f.num_vars, 250);
     EXPECT_EQ(f.num_clauses, 1065);
     EXPECT_EQ(f.min_clause_len, 3);
     EXPECT_EQ(f.max_clause_len, 3);
     EXPECT_EQ(f.probtype, 0);
-    EXPECT_EQ(stored_clauses().back(), last);
+    EXPECT_EQ(stored_clauses(f).back(), last);
 }
 
-TEST(Reader, ClauseLongerThanScratchArrayIsRefused) {
+TEST_F(Reader, ClauseLongerThanScratchArrayIsRefused) {
     // One variable repeated: the scratch array holds MAX_VARS literals.
     std::string text = "p cnf 1 1\n";
     text.reserve(text.size() + 2 * (MAX_VARS + 2));
     for (int i = 0; i < MAX_VARS + 1; ++i) text += "1 ";
     text += "0\n";
     std::string message;
-    EXPECT_EQ(test_support::load(text, &message), read_status::malformed);
+    EXPECT_EQ(test_support::load(s, text, &message), read_status::malformed);
     EXPECT_EQ(message, "error: test.cnf:2: clause 0 has more than 2000010 literals");
 }
 
 // A failing read anywhere, the problem line included, must not pass for the
 // end of a shorter file; nor behind the last announced clause, where
 // compressed data still has its check to pass.
-TEST(Reader, ReadFailureIsReportedWherever) {
+TEST_F(Reader, ReadFailureIsReportedWherever) {
     const std::string text = "c x\np cnf 3 2\n1 2 0\n3 0\nc end\n";
     for (size_t fail_at = 0; fail_at < text.size(); ++fail_at) {
         SCOPED_TRACE("read fails after " + std::to_string(fail_at) +
                      " bytes: " + replace_all(std::string(text, 0, fail_at), "\n", "\\n"));
         std::string message;
-        EXPECT_EQ(load_trickled(text, 1, message, fail_at), read_status::malformed);
+        EXPECT_EQ(load_trickled(f, text, 1, message, fail_at), read_status::malformed);
         EXPECT_EQ(message, "error: test.cnf: read failed: device gone");
     }
     std::string message;
-    EXPECT_EQ(load_trickled(text, 1, message), read_status::ok) << message;
+    EXPECT_EQ(load_trickled(f, text, 1, message), read_status::ok) << message;
 }
 
 // What follows the announced clauses is looked at to the end of the file,
 // across every boundary between reads; strict reading refuses it, and
 // otherwise it is only a warning.
-TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
+TEST_F(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
     const std::string past =
         "test.cnf:6: the file goes on after the 2 announced clauses; the rest is not part of the formula";
     struct tail_case {
@@ -251,9 +258,9 @@ TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
         SCOPED_TRACE(replace_all(text, "\n", "\\n"));
         for (size_t chunk : {size_t{1}, size_t{1} << 20}) {
             std::string message, warning = "stale";
-            ASSERT_EQ(load_trickled(text, chunk, message, std::string::npos, {}, &warning), read_status::ok);
+            ASSERT_EQ(load_trickled(f, text, chunk, message, std::string::npos, {}, &warning), read_status::ok);
             EXPECT_EQ(warning, c.warning.empty() ? "" : "brennik: warning: " + c.warning);
-            const read_status strict = load_trickled(text, chunk, message, std::string::npos, {true});
+            const read_status strict = load_trickled(f, text, chunk, message, std::string::npos, {true});
             if (c.warning.empty()) {
                 EXPECT_EQ(strict, read_status::ok) << message;
             } else {
@@ -266,15 +273,16 @@ TEST(Reader, WhatFollowsTheClausesIsWarnedOfOrRefused) {
 }
 
 // The problem line is the C string it is: a NUL byte ends it.
-TEST(Reader, ProblemLineEndsAtANulByte) {
+TEST_F(Reader, ProblemLineEndsAtANulByte) {
     std::string message, warning;
-    ASSERT_EQ(load_trickled(std::string("p cnf 2 1\0 9 9\n1 2 0\n", 21), 1, message, std::string::npos, {}, &warning),
+    ASSERT_EQ(load_trickled(f, std::string("p cnf 2 1\0 9 9\n1 2 0\n", 21), 1, message, std::string::npos, {},
+                            &warning),
               read_status::ok)
         << message;
     EXPECT_EQ(f.num_vars, 2);
     EXPECT_EQ(f.num_clauses, 1);
     EXPECT_EQ(warning, "");
-    ASSERT_EQ(load_trickled(std::string("p cnf 2\0 1\n", 11), 1, message, std::string::npos, {}, &warning),
+    ASSERT_EQ(load_trickled(f, std::string("p cnf 2\0 1\n", 11), 1, message, std::string::npos, {}, &warning),
               read_status::ok);
     EXPECT_EQ(f.num_vars, 2);
     EXPECT_EQ(f.num_clauses, 0);
@@ -285,7 +293,7 @@ TEST(Reader, ProblemLineEndsAtANulByte) {
 // The problem line is read a byte at a time, in constant memory, exactly as
 // sscanf("%s %s %d %d") takes it, and checked as strict reading wants it;
 // both against the library's sscanf and a plain split, on random lines.
-TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
+TEST_F(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
     std::mt19937 rng(7);
     const std::vector<std::string> pieces = {"p", "cnf", " ", "  ", "\t", "-", "+", "0", "1", "7", "42", "x", "p cnf"};
     for (int trial = 0; trial < 3000; ++trial) {
@@ -305,7 +313,8 @@ TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
                                  count(tokens[3]);
 
         std::string message, warning;
-        const read_status status = load_trickled(line + "\n", 1 + rng() % 3, message, std::string::npos, {}, &warning);
+        const read_status status = load_trickled(f, line + "\n", 1 + rng() % 3, message, std::string::npos, {},
+                                                 &warning);
         if (vars < 0 || clauses < 0) {
             EXPECT_EQ(status, read_status::malformed);
             EXPECT_NE(message.find("negative count in the problem line"), std::string::npos) << message;
@@ -319,13 +328,13 @@ TEST(Reader, ProblemLineIsReadAsTheScanfFormatWould) {
     }
 }
 
-TEST(Reader, CapacityBoundsInProcess) {
+TEST_F(Reader, CapacityBoundsInProcess) {
     std::string message;
-    EXPECT_EQ(test_support::load("p cnf 2000009 0\n", &message), read_status::ok) << message;
+    EXPECT_EQ(test_support::load(s, "p cnf 2000009 0\n", &message), read_status::ok) << message;
     EXPECT_EQ(f.num_vars, 2000009);
-    EXPECT_EQ(test_support::load("p cnf 2000010 0\n", &message), read_status::over_capacity);
+    EXPECT_EQ(test_support::load(s, "p cnf 2000010 0\n", &message), read_status::over_capacity);
     EXPECT_EQ(message, capacity_message);
-    EXPECT_EQ(test_support::load("p cnf 1 10000000\n", &message), read_status::over_capacity);
+    EXPECT_EQ(test_support::load(s, "p cnf 1 10000000\n", &message), read_status::over_capacity);
     EXPECT_EQ(message, capacity_message);
 }
 
@@ -394,7 +403,7 @@ std::vector<error_case> error_cases() {
 
 // One table, one process: each run of the sanitizer build costs a quarter
 // of a second to start, so the cases do not get a test process each.
-TEST(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
+TEST_F(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
     for (const error_case& t : error_cases()) {
         SCOPED_TRACE(t.name);
         scratch_file file(t.text);
@@ -405,17 +414,17 @@ TEST(ReaderErrors, BinaryPrintsBannerAndOneLineThenExits255) {
     }
 }
 
-TEST(ReaderErrors, SameMessageWhenReadByteByByte) {
+TEST_F(ReaderErrors, SameMessageWhenReadByteByByte) {
     for (const error_case& t : error_cases()) {
         SCOPED_TRACE(t.name);
         std::string message;
-        read_status status = load_trickled(t.text, 1, message);
+        read_status status = load_trickled(f, t.text, 1, message);
         EXPECT_EQ(status, t.line == capacity_line ? read_status::over_capacity : read_status::malformed);
         EXPECT_EQ(message, replace_all(t.line, "FILE", "test.cnf"));
     }
 }
 
-TEST(ReaderErrors, UnopenablePath) {
+TEST_F(ReaderErrors, UnopenablePath) {
     const std::string dir = test_support::temp_dir();
     const std::pair<std::string, std::string> cases[] = {
         {dir + "/brennik-no-such-file.cnf", "No such file or directory"},
@@ -430,7 +439,7 @@ TEST(ReaderErrors, UnopenablePath) {
     }
 }
 
-TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
+TEST_F(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
     struct {
         std::string text, line;
     } cases[] = {
@@ -447,7 +456,7 @@ TEST(ReaderErrors, EmptyClauseEndsTheRunUnsatisfiable) {
     }
 }
 
-TEST(ReaderErrors, LargestAcceptedVariableCountRuns) {
+TEST_F(ReaderErrors, LargestAcceptedVariableCountRuns) {
     scratch_file file("p cnf 2000009 1\n-2000009 0\n");
     test_support::run_result r = test_support::run_brennik({file.path, "7"});
     EXPECT_EQ(r.status, 0);

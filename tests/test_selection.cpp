@@ -4,47 +4,39 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "instance/formula.hpp"
 #include "instance/list_blocks.hpp"
-#include "search/flip.hpp"
+#include "search/binding.hpp"
+#include "search/long_clause/probabilistic_weighting.hpp"
+#include "search/long_clause/strategy.hpp"
 #include "search/loop.hpp"
-#include "search/pick.hpp"
+#include "search/three_sat/strategy.hpp"
+#include "search/three_sat/threshold_weighting.hpp"
 #include "tests/support.hpp"
-#include "weighting/binding.hpp"
-#include "weighting/probabilistic.hpp"
-#include "weighting/threshold.hpp"
 
 namespace {
 
-solver& s = test_support::test_solver();
-
 // Sets the class and size as the reader would, clears what the selection
 // writes, and binds.
-class Selection : public testing::Test {
+class Selection : public test_support::search_test {
 protected:
     void select(int32_t type, int32_t vars) {
         // Variables that occur nowhere: nothing for the accelerators to lay
         // out, and the class set as the reader would from clause lengths.
-        ASSERT_EQ(test_support::load("p cnf " + std::to_string(vars) + " 0\n"), read_status::ok);
+        ASSERT_EQ(test_support::load(s, "p cnf " + std::to_string(vars) + " 0\n"), read_status::ok);
         s.f->probtype = type;
         s.flip = nullptr;
         s.pick_var = nullptr;
         s.update_clause_weights = nullptr;
-        s.delta_age = 0;
-        s.weights.threshold = 0;
-        s.weights.scale_ave = 0;
-        s.weights.smooth_probability = 0.0f;
-        s.weights.large_clause_count_threshold = 0;
+        s.long_clause.delta_age = 0;
+        s.three_sat.weights.threshold = 0;
+        s.three_sat.weights.scale_ave = 0;
+        s.long_clause.weights.smooth_probability = 0.0f;
+        s.long_clause.weights.large_clause_count_threshold = 0;
         set_functions(s);
     }
-    void SetUp() override {
-        ASSERT_EQ(test_support::load("p cnf 0 0\n"), read_status::ok);
-        saved_type = s.f->probtype;
-        saved_vars = s.f->num_vars;
-    }
-    void TearDown() override { select(saved_type, saved_vars); }
-    int32_t saved_type = 0, saved_vars = 0;
 };
 
 } // namespace
@@ -61,14 +53,14 @@ TEST_F(Selection, ThresholdSchemeParameters) {
     for (const row& r : rows) {
         SCOPED_TRACE("class " + std::to_string(r.type) + ", " + std::to_string(r.vars) + " variables");
         select(r.type, r.vars);
-        EXPECT_EQ(s.weights.threshold, r.threshold);
-        EXPECT_EQ(s.weights.scale_ave, r.scale_ave);
+        EXPECT_EQ(s.three_sat.weights.threshold, r.threshold);
+        EXPECT_EQ(s.three_sat.weights.scale_ave, r.scale_ave);
         EXPECT_EQ(s.update_clause_weights, &update_clause_weights_3sat);
-        EXPECT_EQ(s.flip, &flip_3SAT);
+        EXPECT_EQ(s.flip, &flip_3SAT_lists); // without clauses, no uniform length
         EXPECT_EQ(s.pick_var, &pick_var_3SAT);
-        EXPECT_EQ(s.delta_age, 0);
-        EXPECT_EQ(s.weights.smooth_probability, 0.0f);
-        EXPECT_EQ(s.weights.large_clause_count_threshold, 0);
+        EXPECT_EQ(s.long_clause.delta_age, 0);
+        EXPECT_EQ(s.long_clause.weights.smooth_probability, 0.0f);
+        EXPECT_EQ(s.long_clause.weights.large_clause_count_threshold, 0);
     }
 }
 
@@ -85,14 +77,43 @@ TEST_F(Selection, ProbabilisticSchemeParameters) {
     for (const row& r : rows) {
         SCOPED_TRACE("class " + std::to_string(r.type) + ", " + std::to_string(r.vars) + " variables");
         select(r.type, r.vars);
-        EXPECT_EQ(s.weights.smooth_probability, r.smooth); // single precision, compared exactly
-        EXPECT_EQ(s.weights.large_clause_count_threshold, 10);
-        EXPECT_EQ(s.delta_age, r.delta_age);
+        EXPECT_EQ(s.long_clause.weights.smooth_probability, r.smooth); // single precision, compared exactly
+        EXPECT_EQ(s.long_clause.weights.large_clause_count_threshold, 10);
+        EXPECT_EQ(s.long_clause.delta_age, r.delta_age);
         EXPECT_EQ(s.update_clause_weights, &update_clause_weights_large_sat);
         EXPECT_EQ(s.flip, &flip_large);
         EXPECT_EQ(s.pick_var, &pick_var_large);
-        EXPECT_EQ(s.weights.threshold, 0);
-        EXPECT_EQ(s.weights.scale_ave, 0);
+        EXPECT_EQ(s.three_sat.weights.threshold, 0);
+        EXPECT_EQ(s.three_sat.weights.scale_ave, 0);
+    }
+}
+
+// The 3-SAT flip's variant follows the formula's shape and the accelerators
+// chosen for it, once per run.
+TEST_F(Selection, ThreeSatFlipVariantFollowsTheFormula) {
+    using flip_routine = void (*)(solver&, int32_t);
+    struct row {
+        const char* name;
+        std::string text;
+        bool forced; // neighbours from the clause records although the formula has lists
+        flip_routine expected;
+    };
+    const std::vector<row> rows = {
+        {"mixed", test_support::dimacs(4, {{1, 2}, {-1, 3, 4}, {2, -3, -4}}), false, flip_3SAT_lists},
+        {"uniform 2-SAT", test_support::dimacs(3, {{1, 2}, {-2, 3}}), false, flip_3SAT_lists},
+        {"small uniform 3-SAT", test_support::uniform_formula(3, 100, 420, 1), false, flip_3SAT_lists_3},
+        {"small uniform 3-SAT, clause neighbours", test_support::uniform_formula(3, 100, 420, 1), true,
+         flip_3SAT_clauses},
+        {"large uniform 3-SAT", test_support::uniform_formula(3, 70000, clause_neighbors_min_clauses, 2), false,
+         flip_3SAT_clauses_ahead},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_EQ(test_support::load(s, r.text), read_status::ok);
+        s.three_sat.clause_neighbors_forced = r.forced;
+        set_functions(s);
+        EXPECT_EQ(s.flip, r.expected);
+        EXPECT_EQ(s.pick_var, &pick_var_3SAT);
     }
 }
 

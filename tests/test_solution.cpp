@@ -10,38 +10,41 @@
 
 namespace {
 
-solver& s = test_support::test_solver();
-
-void load_ok(const std::string& text) {
+void load_ok(solver& s, const std::string& text) {
     std::string message;
-    ASSERT_EQ(test_support::load(text, &message), read_status::ok) << message;
+    ASSERT_EQ(test_support::load(s, text, &message), read_status::ok) << message;
 }
 
-void assign(const std::vector<int32_t>& values) { // values of variables 1, 2, ...
+void assign(solver& s, const std::vector<int32_t>& values) { // values of variables 1, 2, ...
     for (size_t i = 0; i < values.size(); ++i) s.cur_soln[i + 1] = values[i];
 }
 
-std::string printed_solution() {
-    testing::internal::CaptureStdout();
-    print_solution(s);
-    return testing::internal::GetCapturedStdout();
+// The value lines as the report appends them, behind its status line.
+std::string solution_lines(solver& s) {
+    std::string text = "s SATISFIABLE\n";
+    append_solution(s, text);
+    EXPECT_EQ(text.substr(0, 14), "s SATISFIABLE\n");
+    return text.substr(14);
 }
 
-TEST(PrintSolution, TenLiteralsPerLineThenTheRestAndZero) {
-    load_ok("p cnf 25 0\n");
+using AppendSolution = test_support::search_test;
+using CheckSolution = test_support::search_test;
+
+TEST_F(AppendSolution, TenLiteralsPerLineThenTheRestAndZero) {
+    load_ok(s, "p cnf 25 0\n");
     for (int32_t v = 1; v <= 25; ++v) s.cur_soln[v] = v % 3 == 0 ? 0 : 1;
-    EXPECT_EQ(printed_solution(), "v 1 2 -3 4 5 -6 7 8 -9 10\n"
-                                  "v 11 -12 13 14 -15 16 17 -18 19 20\n"
-                                  "v -21 22 23 -24 25 0\n");
+    EXPECT_EQ(solution_lines(s), "v 1 2 -3 4 5 -6 7 8 -9 10\n"
+                                 "v 11 -12 13 14 -15 16 17 -18 19 20\n"
+                                 "v -21 22 23 -24 25 0\n");
 
-    load_ok("p cnf 20 0\n");
+    load_ok(s, "p cnf 20 0\n");
     for (int32_t v = 1; v <= 20; ++v) s.cur_soln[v] = v % 2;
-    EXPECT_EQ(printed_solution(), "v 1 -2 3 -4 5 -6 7 -8 9 -10\n"
-                                  "v 11 -12 13 -14 15 -16 17 -18 19 -20\n"
-                                  "v 0\n");
+    EXPECT_EQ(solution_lines(s), "v 1 -2 3 -4 5 -6 7 -8 9 -10\n"
+                                 "v 11 -12 13 -14 15 -16 17 -18 19 -20\n"
+                                 "v 0\n");
 
-    load_ok("p cnf 0 0\n");
-    EXPECT_EQ(printed_solution(), "v 0\n");
+    load_ok(s, "p cnf 0 0\n");
+    EXPECT_EQ(solution_lines(s), "v 0\n");
 }
 
 struct check_case {
@@ -49,10 +52,10 @@ struct check_case {
     std::string text;
     std::vector<int32_t> values;
     int32_t result;
-    std::string printed;
+    std::string diagnostic;
 };
 
-TEST(VerifySol, DiagnosticOfTheFirstUnsatisfiedClause) {
+TEST_F(CheckSolution, DiagnosticOfTheFirstUnsatisfiedClause) {
     const check_case cases[] = {
         {"literals_3_and_minus_7",
          "p cnf 7 3\n1 0\n3 -7 0\n-1 0\n",
@@ -72,11 +75,11 @@ TEST(VerifySol, DiagnosticOfTheFirstUnsatisfiedClause) {
     };
     for (const check_case& t : cases) {
         SCOPED_TRACE(t.name);
-        load_ok(t.text);
-        assign(t.values);
-        testing::internal::CaptureStdout();
-        int32_t result = verify_sol(s);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), t.printed);
+        load_ok(s, t.text);
+        assign(s, t.values);
+        std::string diagnostic;
+        int32_t result = check_solution(s, diagnostic);
+        EXPECT_EQ(diagnostic, t.diagnostic);
         EXPECT_EQ(result, t.result);
     }
 }

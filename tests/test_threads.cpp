@@ -13,9 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/search_cap.hpp"
 #include "tests/support.hpp"
 
 namespace {
+
+using test_support::cnfcheck;
 
 using test_support::run_brennik;
 using test_support::run_result;
@@ -33,17 +36,6 @@ std::vector<std::string> without_time(const std::vector<std::string>& lines) {
     return kept;
 }
 
-std::string cnfcheck(const std::string& formula, const std::string& report) {
-    const test_support::scratch_file out(report, ".out");
-    const std::string command = std::string("'") + BRENNIK_CNFCHECK + "' '" + formula + "' '" + out.path + "'";
-    FILE* p = popen(command.c_str(), "r");
-    std::string verdict;
-    char buf[256];
-    while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) verdict += buf;
-    const int status = p != nullptr ? pclose(p) : -1;
-    return status == 0 ? "" : verdict;
-}
-
 // The winner's seed from the race's line, -1 without one.
 long winner_of(const run_result& r) {
     for (const std::string& line : r.lines) {
@@ -58,7 +50,7 @@ void expect_winners_own_run(const std::string& formula, int first_seed, int thre
     SCOPED_TRACE(formula + " --threads=" + std::to_string(threads) + " seed " + std::to_string(first_seed));
     std::vector<std::string> args = options;
     args.insert(args.end(), {"--threads=" + std::to_string(threads), formula, std::to_string(first_seed)});
-    const run_result race = run_brennik(args);
+    const run_result race = test_support::run_search(args);
     ASSERT_EQ(race.status, 0) << race.out << race.err;
     const long winner = winner_of(race);
     ASSERT_GE(winner, first_seed) << race.out;

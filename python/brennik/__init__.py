@@ -43,10 +43,6 @@ __all__ = ["Solver", "solve_file", "Outcome", "CapacityError", "FormulaWarning"]
 _UNKNOWN, _SATISFIABLE, _UNSATISFIABLE = 0, 10, 20
 _INPUT, _CAPACITY, _MEMORY, _USAGE, _INTERNAL = -1, -2, -3, -4, -5
 
-_DEFAULT_SEED = 1
-_DEFAULT_TRIES = 10000001
-_DEFAULT_STEPS = 2000000000
-
 
 class CapacityError(ValueError):
     """The formula has more variables or clauses than the solver holds."""
@@ -71,6 +67,7 @@ _handle = ctypes.c_void_p
 _int32_p = ctypes.POINTER(ctypes.c_int32)
 for _name, _result, _args in [
     ("brennik_version", ctypes.c_char_p, []),
+    ("brennik_constant", ctypes.c_int64, [ctypes.c_char_p]),
     ("brennik_new", _handle, []),
     ("brennik_delete", None, [_handle]),
     ("brennik_error_message", ctypes.c_char_p, [_handle]),
@@ -102,6 +99,11 @@ for _name, _result, _args in [
     _function.argtypes = _args
 
 __version__ = _lib.brennik_version().decode().split()[-1]
+
+# The program's defaults and limits, as the library has them.
+_DEFAULT_SEED, _DEFAULT_TRIES, _DEFAULT_STEPS, _DEFAULT_THREADS, _MAX_THREADS = (
+    _lib.brennik_constant(name) for name in (b"DEFAULT_SEED", b"DEFAULT_TRIES", b"DEFAULT_STEPS",
+                                             b"DEFAULT_THREADS", b"MAX_THREADS"))
 
 _INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
 
@@ -294,7 +296,7 @@ class Solver:
         seed = _integer(_DEFAULT_SEED if seed is None else seed, _INT32_MIN, _INT32_MAX, "seed")
         tries = _integer(_DEFAULT_TRIES if tries is None else tries, 1, _INT32_MAX, "tries")
         steps = _integer(_DEFAULT_STEPS if steps is None else steps, 0, _INT32_MAX, "steps")
-        threads = _integer(1 if threads is None else threads, 1, 4096, "threads")
+        threads = _integer(_DEFAULT_THREADS if threads is None else threads, 1, _MAX_THREADS, "threads")
         seconds = 0.0 if time_limit is None else float(time_limit)
         if math.isinf(seconds) and seconds > 0:
             seconds = 0.0

@@ -23,7 +23,8 @@ class Parser(argparse.ArgumentParser):
         self.exit(2, "%s: %s (see --help)\n" % (self.prog, message))
 
 
-def parse_args(argv):
+def parser():
+    """The options, in the order --help lists them."""
     p = Parser(
         prog=ME,
         description="Run brennik (and other solvers) over formulas times seeds on GNU "
@@ -87,6 +88,11 @@ def parse_args(argv):
                    help="x axis of the cactus plot: runs solved, or the fraction of "
                         "the curve's runs solved (default: count when every curve has "
                         "as many runs, else fraction)")
+    add_slurm_options(p)
+    return p
+
+
+def add_slurm_options(p):
     g = p.add_argument_group(
         "Slurm", "Run the missing runs as one Slurm job array instead, each task a "
                  "fixed slice of them. The nodes must see the output folder, the "
@@ -106,7 +112,18 @@ def parse_args(argv):
     g.add_argument("--collect", action="store_true",
                    help="submit nothing: wait for the submitted arrays (or, with "
                         "--no-wait, take what has finished) and merge their rows")
+
+
+def parse_args(argv):
+    p = parser()
     args = p.parse_args(argv)
+    check_combinations(p, args)
+    return args
+
+
+def check_combinations(p, args):
+    """--collect implies --slurm; then what argparse cannot check option by
+    option, each refusal p.error's one line."""
     if args.collect:
         args.slurm = True
     if not args.slurm:
@@ -124,7 +141,6 @@ def parse_args(argv):
     names = [n for n, _ in args.solver]
     if len(set(names)) != len(names):
         p.error("two solvers named alike; name them: --solver NAME=COMMAND")
-    return args
 
 
 SETTINGS = (("time-limit", "-t"), ("memory-limit", "-m"))

@@ -201,12 +201,144 @@ def cannot_start(kind, command):
     return None
 
 
+def cpu_backstop(given):
+    """RLIMIT_CPU for the solver, set in the child: a little past the limit,
+    should neither brennik's -t nor the looks below stop it."""
+    cap = min(math.ceil(given) + 2, 2**62)
+
+    def limits():
+        resource.setrlimit(resource.RLIMIT_CPU, (cap, cap + 1))
+    return limits
+
+
+class Run:
+    """One solver process, from its launch to its last byte of output, and
+    what is released after it whatever happens: its folder, its pipe, its
+    pidfd, its cgroup, and the process itself if it was never reaped."""
+
+    def __init__(self, cg):
+        self.cg = cg
+        self.output = Output()
+        self.home = tempfile.mkdtemp(prefix="brennik-run.")
+        self.cwd = os.path.join(self.home, "cwd")
+        os.mkdir(self.cwd)
+        self.out_r, self.out_w = os.pipe()
+        self.watch = self.pid = self.group = None
+        self.reaped = False
+        self.reading = True
+
+    def launch(self, argv, limits, memory):
+        global running
+        try:
+            self.pid, self.group, go = start(argv, self.cwd, limits, self.out_w)
+        finally:
+            os.close(self.out_w)
+        running = (self.pid, self.group, self.cg)
+        if self.cg is not None:
+            try:
+                self.cg.add(self.pid)
+                if memory:
+                    self.cg.limit(memory)
+            except OSError:
+                self.cg.remove()
+                self.cg = None
+                running = (self.pid, self.group, None)
+        if go is not None:
+            os.write(go, b"go\n")
+            os.close(go)
+        os.set_blocking(self.out_r, False)
+        try:
+            self.watch = os.pidfd_open(self.pid)
+        except (AttributeError, OSError):
+            pass
+
+    def wait(self, begin, limit, given, memory):
+        """Reads the output until the solver ends or a limit ends it. Returns
+        its wait status and usage, whether the time or the memory limit
+        stopped it, and the most CPU time seen at a look."""
+        stopped, memout, looked, seen = False, False, 0.0, 0.0
+        while True:
+            got, code, use = os.wait4(self.pid, os.WNOHANG)
+            if got:
+                break
+            # Woken by output or by the end of the solver, so the wall time
+            # is the run's.
+            ready = select.select(([self.out_r] if self.reading else []) +
+                                  ([self.watch] if self.watch else []),
+                                  [], [], LOOK if self.watch else 0.01)[0]
+            if self.out_r in ready:
+                self.reading = drain(self.out_r, self.output)
+            now = time.monotonic()
+            if now - looked < LOOK:
+                continue
+            looked, spent = now, now - begin
+            cpu = self.cg.cpu() if self.cg is not None else cpu_of(self.pid)
+            seen = max(seen, cpu or 0)
+            if (cpu is None and spent > limit + 1) or (cpu is not None and cpu > given + 1) \
+                    or spent > 2 * limit + 10:
+                code, use = end(*running)
+                stopped = True
+                break
+            if memory and self.cg is None and rss_of(self.pid) > memory << 10:
+                code, use = end(*running)
+                memout = True
+                break
+        return code, use, stopped, memout, seen
+
+    def collect(self, use, seen, memout):
+        """After the solver is reaped: its CPU time, peak memory and whether
+        memory ran out; ends what it left behind and reads the rest of its
+        output."""
+        global running
+        self.reaped = True
+        running = None
+        if self.cg is not None:
+            cpu, peak = self.cg.cpu(), self.cg.peak_kib()
+            memout = memout or self.cg.oom_killed()
+            self.cg.kill()
+        else:
+            # A child killed with the solver was never waited for: its
+            # CPU time is known only from the last look.
+            cpu, peak = max(use.ru_utime + use.ru_stime, seen), use.ru_maxrss
+        # Whatever the solver left behind goes with it.
+        kill_group(self.group, signal.SIGKILL)
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0]:
+                pass
+        except ChildProcessError:
+            pass
+        # The rest of its output; something that escaped may hold the pipe.
+        deadline = time.monotonic() + 1
+        while self.reading and time.monotonic() < deadline:
+            if select.select([self.out_r], [], [], max(deadline - time.monotonic(), 0))[0]:
+                self.reading = drain(self.out_r, self.output)
+        self.output.close()
+        return cpu, peak, memout
+
+    def release(self):
+        global running
+        if self.pid is not None and not self.reaped:
+            running = None
+            if self.cg is not None:
+                self.cg.kill()
+            kill_group(self.group, signal.SIGKILL)
+            try:
+                os.waitpid(self.pid, 0)
+            except ChildProcessError:
+                pass
+        for fd in (self.out_r, self.watch):
+            if fd is not None:
+                os.close(fd)
+        if self.cg is not None:
+            self.cg.remove()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def measure(kind, command, formula, seed, limit, memory, method=None, threads=None):
     """The row's status, tries, steps, cpu, wall, peak memory (KiB), the
     method that measured them and the winning seed of a run in threads
     (threads set, even to 1); or a reason why the solver cannot be started.
     method "wait4" forbids the cgroup."""
-    global running
     why = cannot_start(kind, command)
     if why:
         return why
@@ -215,109 +347,18 @@ def measure(kind, command, formula, seed, limit, memory, method=None, threads=No
     argv = argv_of(kind, command, os.path.abspath(formula), seed, limit, threads)
     # Of the whole process: every thread's CPU time.
     given = limit * (threads or 1)
-    cap = min(math.ceil(given) + 2, 2**62)
-
-    def limits():
-        resource.setrlimit(resource.RLIMIT_CPU, (cap, cap + 1))
-    cg = cgroup.make() if method != "wait4" else None
-    output = Output()
-    home = tempfile.mkdtemp(prefix="brennik-run.")
-    cwd = os.path.join(home, "cwd")
-    os.mkdir(cwd)
-    out_r, out_w = os.pipe()
-    watch = pid = group = None
-    reaped = False
+    limits = cpu_backstop(given)
+    run = Run(cgroup.make() if method != "wait4" else None)
     try:
         # From before the launch, as the CPU time counts the fork.
         begin = time.monotonic()
-        try:
-            pid, group, go = start(argv, cwd, limits, out_w)
-        finally:
-            os.close(out_w)
-        running = (pid, group, cg)
-        if cg is not None:
-            try:
-                cg.add(pid)
-                if memory:
-                    cg.limit(memory)
-            except OSError:
-                cg.remove()
-                cg = None
-                running = (pid, group, None)
-        if go is not None:
-            os.write(go, b"go\n")
-            os.close(go)
-        os.set_blocking(out_r, False)
-        try:
-            watch = os.pidfd_open(pid)
-        except (AttributeError, OSError):
-            pass
-        reading, stopped, memout, looked, seen = True, False, False, 0.0, 0.0
-        while True:
-            got, code, use = os.wait4(pid, os.WNOHANG)
-            if got:
-                break
-            # Woken by output or by the end of the solver, so the wall time
-            # is the run's.
-            ready = select.select(([out_r] if reading else []) + ([watch] if watch else []),
-                                  [], [], LOOK if watch else 0.01)[0]
-            if out_r in ready:
-                reading = drain(out_r, output)
-            now = time.monotonic()
-            if now - looked < LOOK:
-                continue
-            looked, spent = now, now - begin
-            cpu = cg.cpu() if cg is not None else cpu_of(pid)
-            seen = max(seen, cpu or 0)
-            if (cpu is None and spent > limit + 1) or (cpu is not None and cpu > given + 1) \
-                    or spent > 2 * limit + 10:
-                code, use = end(*running)
-                stopped = True
-                break
-            if memory and cg is None and rss_of(pid) > memory << 10:
-                code, use = end(*running)
-                memout = True
-                break
+        run.launch(argv, limits, memory)
+        code, use, stopped, memout, seen = run.wait(begin, limit, given, memory)
         wall = time.monotonic() - begin
-        reaped = True
-        running = None
-        if cg is not None:
-            cpu, peak = cg.cpu(), cg.peak_kib()
-            memout = memout or cg.oom_killed()
-            cg.kill()
-        else:
-            # A child killed with the solver was never waited for: its
-            # CPU time is known only from the last look.
-            cpu, peak = max(use.ru_utime + use.ru_stime, seen), use.ru_maxrss
-        # Whatever the solver left behind goes with it.
-        kill_group(group, signal.SIGKILL)
-        try:
-            while os.waitpid(-1, os.WNOHANG)[0]:
-                pass
-        except ChildProcessError:
-            pass
-        # The rest of its output; something that escaped may hold the pipe.
-        deadline = time.monotonic() + 1
-        while reading and time.monotonic() < deadline:
-            if select.select([out_r], [], [], max(deadline - time.monotonic(), 0))[0]:
-                reading = drain(out_r, output)
-        output.close()
+        cpu, peak, memout = run.collect(use, seen, memout)
     finally:
-        if pid is not None and not reaped:
-            running = None
-            if cg is not None:
-                cg.kill()
-            kill_group(group, signal.SIGKILL)
-            try:
-                os.waitpid(pid, 0)
-            except ChildProcessError:
-                pass
-        for fd in (out_r, watch):
-            if fd is not None:
-                os.close(fd)
-        if cg is not None:
-            cg.remove()
-        shutil.rmtree(home, ignore_errors=True)
+        run.release()
+    output = run.output
     got = status(kind, os.waitstatus_to_exitcode(code), output, cpu, given,
                  stopped=stopped, memout=memout, peak_kib=peak, memory_mib=memory)
     if isinstance(got, str):
@@ -326,7 +367,7 @@ def measure(kind, command, formula, seed, limit, memory, method=None, threads=No
         return "a run in threads found a model but named no winning seed"
     winner = output.seed if threads and got[0] == "SAT" else ""
     return list(got) + ["%.6f" % cpu, "%.6f" % wall, str(peak),
-                        "wait4" if cg is None else "cgroup", winner]
+                        "wait4" if run.cg is None else "cgroup", winner]
 
 
 def threaded(name, kind):

@@ -18,7 +18,9 @@ import sys
 from .errors import fail, note, printable
 from .plan import is_brennik, set_of, short_names, threads_of
 
-# The experiment never sets --steps, so every try but the last has this many.
+# The experiment never sets --steps, so every try but the last has this many:
+# the program's default (BRENNIK_DEFAULT_STEPS), which the library's tests
+# hold this to, as the study loads no library.
 STEPS_PER_TRY = 2000000000
 
 
@@ -174,53 +176,50 @@ def pyplot():
     return plt
 
 
-def figures(plt, rows, limit, by, cactus_x):
-    """The plots as (file name, figure), not yet saved."""
-    from matplotlib.lines import Line2D
-    groups, keys = curves(rows, limit, by)
-    style = styles(keys)
-    axis_label = "CPU seconds" + (" (per thread of a run in threads)"
-                                  if any(threads_of(s) > 1 for _, s in keys) else "")
-    times = {k: solved_times(groups[k], limit) for k in keys}
-    totals = {k: len(groups[k]) for k in keys}
-    label = labels(keys, totals, {k: len(times[k]) for k in keys})
-    lengths = {k: solved_lengths(groups[k], limit) for k in keys}
-    wide = len(keys) > 6
+class Canvas:
+    """What every plot shares: the curves' styles and legend text, and the
+    figures made so far."""
 
-    def figure(title):
-        width = 8 + (min(6, 0.4 + 0.07 * max(len(l) for l in label.values())) if wide else 0)
-        fig, ax = plt.subplots(figsize=(width, 5), dpi=100)
+    def __init__(self, plt, keys, label, style):
+        self.plt, self.label, self.style = plt, label, style
+        self.wide = len(keys) > 6
+        self.made = []
+
+    def figure(self, title):
+        width = 8 + (min(6, 0.4 + 0.07 * max(len(l) for l in self.label.values())) if self.wide else 0)
+        fig, ax = self.plt.subplots(figsize=(width, 5), dpi=100)
         ax.set_title(title)
         ax.grid(True, which="major", alpha=0.4)
         return fig, ax
 
-    def draw(ax, k, x, y, **kw):
-        colour, dash = style[k]
-        return ax.plot(x, y, color=colour, linestyle=dash, linewidth=2, label=label[k], **kw)
+    def draw(self, ax, k, x, y, **kw):
+        colour, dash = self.style[k]
+        return ax.plot(x, y, color=colour, linestyle=dash, linewidth=2, label=self.label[k], **kw)
 
-    def finish(fig, ax, name, shown):
+    def finish(self, fig, ax, name, shown):
+        from matplotlib.lines import Line2D
         # Lines without the curves' markers, long enough for two periods of
         # the longest dash pattern: a marker hides the dashes of a short one.
-        handles = [Line2D([], [], color=style[k][0], linestyle=style[k][1], linewidth=2)
+        handles = [Line2D([], [], color=self.style[k][0], linestyle=self.style[k][1], linewidth=2)
                    for k in shown]
-        text = [label[k] for k in shown]
-        if wide:
+        text = [self.label[k] for k in shown]
+        if self.wide:
             ax.legend(handles, text, loc="upper left", bbox_to_anchor=(1.01, 1), fontsize=9,
                       frameon=False, handlelength=4)
         else:
             ax.legend(handles, text, loc="upper center", bbox_to_anchor=(0.5, -0.13),
                       ncol=min(3, len(shown)), frameon=False, handlelength=4)
-        made.append((name, fig))
+        self.made.append((name, fig))
 
-    made = []
+
+def runtime_distribution(canvas, keys, times, totals, runs, limit, axis_label):
     quick = [t for ts in times.values() for t in ts]
     lowest = min(quick + [limit]) / 1.5
-    highest = max(quick + [1e-3])
-    title = "Run-time distribution (%d runs, limit %g s)" % (len(rows), limit)
+    title = "Run-time distribution (%d runs, limit %g s)" % (runs, limit)
     if quick and median(quick) < 0.01:
         title += ("\nmost under 10 ms, which is mostly process start-up: see the "
                   "run-length distribution")
-    fig, ax = figure(title)
+    fig, ax = canvas.figure(title)
     # The axis ends past the slowest solved run; it reaches the limit, drawn
     # as a line, only when that run came near it.
     top = max(quick) if quick else limit
@@ -234,8 +233,8 @@ def figures(plt, rows, limit, by, cactus_x):
         # From zero solved, left of the first time, on at the last level to
         # the axis' end or the limit: no run solved later counts.
         ys = [i / totals[k] for i in range(len(t) + 1)]
-        draw(ax, k, [t[0] / 1.5] + t + [end] if t else [], ys + ys[-1:] if t else [],
-             drawstyle="steps-post")
+        canvas.draw(ax, k, [t[0] / 1.5] + t + [end] if t else [], ys + ys[-1:] if t else [],
+                    drawstyle="steps-post")
     if near:
         ax.axvline(limit, color="0.35", linestyle=":", linewidth=1.2)
         ax.text(limit, 0.02, "time limit ", transform=ax.get_xaxis_transform(), rotation=90,
@@ -247,16 +246,20 @@ def figures(plt, rows, limit, by, cactus_x):
     ax.set_ylim(0, 1.05)
     ax.set_xlabel(axis_label)
     ax.set_ylabel("fraction of runs solved")
-    finish(fig, ax, "runtime-distribution", keys)
+    canvas.finish(fig, ax, "runtime-distribution", keys)
 
+
+def cactus_plot(canvas, keys, times, totals, runs, limit, axis_label, cactus_x):
+    quick = [t for ts in times.values() for t in ts]
+    highest = max(quick + [1e-3])
     sizes = set(totals.values())
     fraction = cactus_x == "fraction" or (cactus_x is None and len(sizes) > 1)
     most = max([len(t) for t in times.values()] + [1])
-    fig, ax = figure("Cactus plot (%d runs, limit %g s)" % (len(rows), limit))
+    fig, ax = canvas.figure("Cactus plot (%d runs, limit %g s)" % (runs, limit))
     for k in keys:
         t = times[k]
         xs = [i / totals[k] if fraction else i for i in range(1, len(t) + 1)]
-        draw(ax, k, xs, t, marker="o" if most <= 40 else None, markersize=3)
+        canvas.draw(ax, k, xs, t, marker="o" if most <= 40 else None, markersize=3)
     scale, span = axis_range(min(quick + [limit]), highest)
     ax.set_yscale(scale)
     ax.set_ylim(*span)
@@ -265,40 +268,56 @@ def figures(plt, rows, limit, by, cactus_x):
     ax.set_xlim(0, 1.02 if fraction else most * 1.02)
     ax.set_xlabel("fraction of the curve's runs solved" if fraction else "runs solved")
     ax.set_ylabel(axis_label)
-    finish(fig, ax, "cactus", keys)
+    canvas.finish(fig, ax, "cactus", keys)
 
+
+def run_length_distribution(canvas, measured, lengths, totals, limit):
+    """The run lengths, and an exponential distribution of the same median
+    for comparison: where the curve falls below it, restarts would help."""
+    low = min([lengths[k][0] for k in measured if lengths[k]] + [1]) / 1.5
+    high = max([lengths[k][-1] for k in measured if lengths[k]] + [10])
+    scale, span = axis_range(max(low, 1), high)
+    fig, ax = canvas.figure("Run-length distribution (%d runs, limit %g s)\ndotted: the exponential "
+                            "distribution of the same median" %
+                            (sum(totals[k] for k in measured), limit))
+    for k in measured:
+        s, total = lengths[k], totals[k]
+        canvas.draw(ax, k, [s[0] / 1.5] + s if s else [],
+                    [0] + [j / total for j in range(1, len(s) + 1)] if s else [],
+                    drawstyle="steps-post")
+        if 2 * len(s) > total:
+            # The median run, an unsolved one counting as longest.
+            m = s[total // 2] if total % 2 else (s[total // 2 - 1] + s[total // 2]) / 2
+            xs = [span[0] * (span[1] / max(span[0], 1e-9)) ** (i / 400) for i in range(401)] \
+                if scale == "log" else [span[1] * i / 400 for i in range(401)]
+            ax.plot(xs, [1 - 2 ** (-x / m) for x in xs], color=canvas.style[k][0],
+                    linestyle=":", linewidth=1)
+    ax.set_xscale(scale)
+    ax.set_xlim(*(span if scale == "log" else (0, high * 1.05)))
+    if scale == "log":
+        log_ticks(ax.xaxis, span)
+    ax.set_ylim(0, 1.05)
+    ax.set_xlabel("steps")
+    ax.set_ylabel("fraction of runs solved")
+    canvas.finish(fig, ax, "run-length-distribution", measured)
+
+
+def figures(plt, rows, limit, by, cactus_x):
+    """The plots as (file name, figure), not yet saved."""
+    groups, keys = curves(rows, limit, by)
+    axis_label = "CPU seconds" + (" (per thread of a run in threads)"
+                                  if any(threads_of(s) > 1 for _, s in keys) else "")
+    times = {k: solved_times(groups[k], limit) for k in keys}
+    totals = {k: len(groups[k]) for k in keys}
+    lengths = {k: solved_lengths(groups[k], limit) for k in keys}
+    canvas = Canvas(plt, keys, labels(keys, totals, {k: len(times[k]) for k in keys}), styles(keys))
+    runtime_distribution(canvas, keys, times, totals, len(rows), limit, axis_label)
+    cactus_plot(canvas, keys, times, totals, len(rows), limit, axis_label, cactus_x)
     measured = [k for k in keys if any(r["steps"] for r in groups[k]) or
                 (is_brennik(k[1]) and not lengths[k])]
     if measured:
-        # The run lengths, and an exponential distribution of the same median
-        # for comparison: where the curve falls below it, restarts would help.
-        low = min([lengths[k][0] for k in measured if lengths[k]] + [1]) / 1.5
-        high = max([lengths[k][-1] for k in measured if lengths[k]] + [10])
-        scale, span = axis_range(max(low, 1), high)
-        fig, ax = figure("Run-length distribution (%d runs, limit %g s)\ndotted: the exponential "
-                         "distribution of the same median" %
-                         (sum(totals[k] for k in measured), limit))
-        for k in measured:
-            s, total = lengths[k], totals[k]
-            draw(ax, k, [s[0] / 1.5] + s if s else [],
-                 [0] + [j / total for j in range(1, len(s) + 1)] if s else [],
-                 drawstyle="steps-post")
-            if 2 * len(s) > total:
-                # The median run, an unsolved one counting as longest.
-                m = s[total // 2] if total % 2 else (s[total // 2 - 1] + s[total // 2]) / 2
-                xs = [span[0] * (span[1] / max(span[0], 1e-9)) ** (i / 400) for i in range(401)] \
-                    if scale == "log" else [span[1] * i / 400 for i in range(401)]
-                ax.plot(xs, [1 - 2 ** (-x / m) for x in xs], color=style[k][0],
-                        linestyle=":", linewidth=1)
-        ax.set_xscale(scale)
-        ax.set_xlim(*(span if scale == "log" else (0, high * 1.05)))
-        if scale == "log":
-            log_ticks(ax.xaxis, span)
-        ax.set_ylim(0, 1.05)
-        ax.set_xlabel("steps")
-        ax.set_ylabel("fraction of runs solved")
-        finish(fig, ax, "run-length-distribution", measured)
-    return made
+        run_length_distribution(canvas, measured, lengths, totals, limit)
+    return canvas.made
 
 
 def draw(plt, rows, limit, directory, by, cactus_x):

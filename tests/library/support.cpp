@@ -21,7 +21,9 @@ report run_program(const std::vector<std::string>& args) {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        std::vector<char*> argv{const_cast<char*>(BRENNIK_BIN)};
+        const std::string cap = std::to_string(search_cap_seconds);
+        std::vector<char*> argv{const_cast<char*>(BRENNIK_BIN), const_cast<char*>("-t"),
+                                const_cast<char*>(cap.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(BRENNIK_BIN, argv.data());

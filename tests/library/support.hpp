@@ -12,6 +12,16 @@ namespace library_test {
 
 using clause_list = std::vector<std::vector<int32_t>>;
 
+// The time limit of every run of the program and every solver_handle,
+// far above what any of their searches takes in any build: a broken search
+// ends there with an unknown answer instead of running into the test's
+// timeout. A test that sets a limit of its own overrides it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr double search_cap_seconds = 60;
+#else
+inline constexpr double search_cap_seconds = 5;
+#endif
+
 struct report {
     std::vector<std::string> lines;
     std::string status;             // the s line
@@ -19,7 +29,8 @@ struct report {
     int64_t tries = -1, steps = -1; // from the step line
 };
 
-// Runs the program with args and reads what it prints.
+// Runs the program with -t search_cap_seconds, then args, and reads what it
+// prints.
 report run_program(const std::vector<std::string>& args);
 
 // A plain DIMACS file's clauses, read here without the solver.
@@ -38,9 +49,10 @@ std::vector<int32_t> model_of(brennik_solver* s);
 // Adds the clauses a literal at a time; a failed add fails the test.
 void add_clauses(brennik_solver* s, const clause_list& clauses);
 
-// A solver, freed however a test ends.
+// A solver under the time limit search_cap_seconds, freed however a test ends.
 struct solver_handle {
     brennik_solver* s = brennik_new();
+    solver_handle() { brennik_set_time_limit(s, search_cap_seconds); }
     ~solver_handle() { brennik_delete(s); }
     operator brennik_solver*() const { return s; }
 };

@@ -1,0 +1,116 @@
+#include "search/binding.hpp"
+
+#include "instance/formula.hpp"
+#include "search/accelerators.hpp"
+#include "search/long_clause/probabilistic_weighting.hpp"
+#include "search/long_clause/strategy.hpp"
+#include "search/neighbor_rows.hpp"
+#include "search/state.hpp"
+#include "search/three_sat/aspiration_tree.hpp"
+#include "search/three_sat/candidate_tree.hpp"
+#include "search/three_sat/strategy.hpp"
+#include "search/three_sat/threshold_weighting.hpp"
+
+namespace {
+
+// 8 MB of clause records: beyond what the caches of one core hold.
+constexpr int32_t prefetch_min_clauses = 1 << 18;
+
+void threshold_for_short_uniform(solver& s) {
+    s.three_sat.weights.threshold = short_uniform_threshold_base + (s.f->num_vars + 250) / 500;
+    s.three_sat.weights.scale_ave = scale_ave_for(s.three_sat.weights.threshold);
+}
+void threshold_for_mixed(solver& s) {
+    s.three_sat.weights.threshold = mixed_threshold;
+    s.three_sat.weights.scale_ave = scale_ave_for(s.three_sat.weights.threshold);
+}
+void probabilistic_for_4_5(solver& s) {
+    long_clause_state& l = s.long_clause;
+    l.weights.smooth_probability = s.f->num_vars <= smooth_probability_small_vars ? smooth_probability_4_5_small
+                                                                                  : smooth_probability_4_5_large;
+    l.weights.large_clause_count_threshold = heavy_clauses_to_smooth;
+    l.delta_age = 2 * s.f->num_vars <= max_age_window_4_5 ? 2 * s.f->num_vars : max_age_window_4_5;
+}
+void probabilistic_for_6_up(solver& s) {
+    long_clause_state& l = s.long_clause;
+    l.weights.smooth_probability = smooth_probability_6_up;
+    l.weights.large_clause_count_threshold = heavy_clauses_to_smooth;
+    l.delta_age = 20 * s.f->num_vars <= max_age_window_6_up ? 20 * s.f->num_vars : max_age_window_6_up;
+}
+
+// The 3-SAT flip's variants (three_sat/strategy.hpp) by the run's choices:
+// [uniform 3-SAT][neighbours from the clause records][records requested
+// first]. Mixed formulas have lists, so no variant reads their clauses.
+using flip_routine = void (*)(solver&, int32_t);
+constexpr flip_routine three_sat_flips[2][2][2] = {
+    {{flip_3SAT_lists, flip_3SAT_lists_ahead}, {nullptr, nullptr}},
+    {{flip_3SAT_lists_3, flip_3SAT_lists_3_ahead}, {flip_3SAT_clauses, flip_3SAT_clauses_ahead}},
+};
+void choose_three_sat_flip(solver& s) {
+    const accelerator_set& a = s.accelerators_chosen;
+    s.flip = three_sat_flips[s.f->uniform_clause_len == 3][a.clause_neighbors][a.prefetch];
+}
+void choose_long_clause_flip(solver& s) { s.flip = flip_large; }
+
+// One row per instance class, in the order of instance_class.
+struct class_binding {
+    void (*choose_flip)(solver& s);
+    int32_t (*pick_var)(solver& s);
+    void (*update_clause_weights)(solver& s);
+    void (*set_parameters)(solver& s);
+};
+constexpr class_binding bindings[] = {
+    {choose_three_sat_flip, pick_var_3SAT, update_clause_weights_3sat, threshold_for_short_uniform},    // short
+    {choose_long_clause_flip, pick_var_large, update_clause_weights_large_sat, probabilistic_for_4_5},  // 4-5
+    {choose_long_clause_flip, pick_var_large, update_clause_weights_large_sat, probabilistic_for_6_up}, // 6 up
+    {choose_three_sat_flip, pick_var_3SAT, update_clause_weights_3sat, threshold_for_mixed},            // mixed
+};
+static_assert(class_short_uniform == 0 && class_uniform_4_5 == 1 && class_uniform_6_up == 2 && class_mixed == 3);
+
+} // namespace
+
+void set_functions(solver& s) {
+    set_clause_weighting(s);
+    allocate_search_state(s); // before the accelerators, which hold its sets
+    choose_accelerators(s);
+    const class_binding& b = bindings[s.f->probtype];
+    b.choose_flip(s);
+    s.pick_var = b.pick_var;
+}
+
+void set_clause_weighting(solver& s) {
+    const class_binding& b = bindings[s.f->probtype];
+    s.update_clause_weights = b.update_clause_weights;
+    b.set_parameters(s);
+}
+
+// Every accelerator leaves each choice, draw and position as it is; one that
+// cannot get its memory is simply not used.
+void choose_accelerators(solver& s) {
+    s.accelerators_chosen = {};
+    s.accelerators_on = {};
+    free_neighbor_rows(s);
+
+    // Rows: where a variable shares clauses with a good part of all others
+    // (long clauses over few variables), the neighbour pass visits nearly
+    // every variable anyway, and a row in variable order is cheaper than a
+    // list. Both strategies' flips use them.
+    s.accelerators_chosen.neighbor_rows = neighbor_rows_pay_off(s) && build_neighbor_rows(s);
+
+    // Trees: only the 3-SAT rule walks its candidate and aspiration sets in
+    // the order the trees keep, and only a formula with thousands of
+    // variables makes those sets large enough to be worth a tree.
+    if (!uses_long_clause_strategy(s.f->probtype)) {
+        s.accelerators_chosen.candidate_tree = candidate_tree_pays_off(s) && prepare_candidate_tree(s);
+        s.accelerators_chosen.aspiration_tree = aspiration_tree_pays_off(s) && prepare_aspiration_tree(s);
+        // Below some megabytes of records the caches hold them, and the
+        // requests would only cost instructions.
+        s.accelerators_chosen.prefetch = s.f->num_clauses >= prefetch_min_clauses;
+        // Only uniform 3-SAT formulas go without lists (instance/formula.hpp).
+        s.accelerators_chosen.clause_neighbors = s.f->uniform_clause_len == 3 &&
+                                                 (s.f->var_neighbor == nullptr || s.three_sat.clause_neighbors_forced);
+    }
+    s.accelerators_on.neighbor_rows = s.accelerators_chosen.neighbor_rows;
+    s.accelerators_on.prefetch = s.accelerators_chosen.prefetch;
+    s.accelerators_on.clause_neighbors = s.accelerators_chosen.clause_neighbors;
+}

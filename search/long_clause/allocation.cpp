@@ -1,0 +1,44 @@
+// The long-clause strategy's state arrays: allocation, release and what one
+// more seed of a race costs (strategy.hpp).
+#include "instance/arrays.hpp"
+#include "search/long_clause/strategy.hpp"
+
+void allocate_long_clause_state(solver& s, int64_t vars, int64_t clauses) {
+    long_clause_state& l = s.long_clause;
+    allocate_array(l.score, vars);
+    allocate_array(l.pscore, vars);
+    allocate_array(l.unsat_app_count, vars);
+    allocate_array(l.index_in_unsatvar_stack, vars);
+    allocate_array(l.conf_change, vars);
+    allocate_array(l.already_in_goodvar_stack, vars);
+    allocate_array(l.sat_count, clauses);
+    allocate_array(l.sat_var, clauses);
+    allocate_array(l.clause_weight, clauses);
+    allocate_array(l.index_in_unsat_stack, clauses);
+    allocate_array(l.sat_var2, clauses);
+    allocate_array(l.true_mask, clauses);
+    allocate_array(l.weights.large_weight_clauses, clauses);
+}
+
+void release_long_clause_state(solver& s) {
+    long_clause_state& l = s.long_clause;
+    release_array(l.score);
+    release_array(l.pscore);
+    release_array(l.unsat_app_count);
+    release_array(l.index_in_unsatvar_stack);
+    release_array(l.conf_change);
+    release_array(l.already_in_goodvar_stack);
+    release_array(l.sat_count);
+    release_array(l.sat_var);
+    release_array(l.clause_weight);
+    release_array(l.index_in_unsat_stack);
+    release_array(l.sat_var2);
+    release_array(l.true_mask);
+    release_array(l.weights.large_weight_clauses);
+}
+
+// Score, secondary score, unsatisfied count, index and flag per variable;
+// satisfier, pair partner, count, weight, index and mask per clause, and
+// the heavy list.
+int64_t long_clause_bytes_per_var() { return 4 * 4 + 2; }
+int64_t long_clause_bytes_per_clause() { return 5 * 4 + 8 + 4; }

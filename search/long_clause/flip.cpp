@@ -1,0 +1,270 @@
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "search/flip_parts.hpp"
+#include "search/long_clause/satisfier_pair.hpp"
+#include "search/long_clause/strategy.hpp"
+#include "search/neighbor_rows.hpp"
+
+namespace {
+
+// Bit i set when score[base + i] > 0, for i in 0 .. 3.
+inline unsigned positive_scores(const int32_t* score, size_t base) {
+#if defined(__SSE2__)
+    const __m128i scores = _mm_loadu_si128(reinterpret_cast<const __m128i*>(score + base));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(scores, _mm_setzero_si128()))));
+#else
+    return unsigned{score[base] > 0} | unsigned{score[base + 1] > 0} << 1 | unsigned{score[base + 2] > 0} << 2 |
+           unsigned{score[base + 3] > 0} << 3;
+#endif
+}
+
+// Neighbour pass: every neighbour of v (ascending) has its configuration
+// changed; those with positive score join the candidate set in that order.
+// With neighbour rows the arrays take the flags a row at a time, and the
+// scores are tested sixteen at a time: few variables have a positive score
+// after a flip.
+inline void update_neighbors(solver& s, int32_t v) {
+    long_clause_state& l = s.long_clause;
+    if (!s.accelerators_on.neighbor_rows) {
+        for (const int32_t* n = s.f->var_neighbor[v]; *n != 0; ++n) {
+            const int32_t x = *n;
+            l.conf_change[x] = true;
+            if (l.score[x] > 0 && l.already_in_goodvar_stack[x] == 0) push_goodvar(s, l, x);
+        }
+        return;
+    }
+    const bool* __restrict row = neighbor_row(s, v);
+    const size_t stride = s.neighbor_row_stride;
+    bool* __restrict conf = l.conf_change;
+    for (size_t x = 0; x < stride; ++x) conf[x] |= row[x];
+    for (size_t base = 0; base < stride; base += 16) { // the stride is a multiple of 16
+        unsigned positive = positive_scores(l.score, base) | positive_scores(l.score, base + 4) << 4 |
+                            positive_scores(l.score, base + 8) << 8 | positive_scores(l.score, base + 12) << 12;
+        while (positive != 0) {
+            const int32_t x = static_cast<int32_t>(base) + __builtin_ctz(positive);
+            positive &= positive - 1;
+            if (row[x] && l.already_in_goodvar_stack[x] == 0) push_goodvar(s, l, x);
+        }
+    }
+}
+
+// Clause c leaves or joins the unsatisfied sets with its variables.
+template <int K>
+inline void leave_unsat_sets(solver& s, int32_t c) {
+    pop_unsat_clause(s, s.long_clause, c);
+    leave_unsat_vars<false>(s, s.long_clause, vars_of<K>(s, c), clause_len<K>(s, c));
+}
+template <int K>
+inline void join_unsat_sets(solver& s, int32_t c) {
+    push_unsat_clause(s, s.long_clause, c);
+    join_unsat_vars<false>(s, s.long_clause, vars_of<K>(s, c), clause_len<K>(s, c));
+}
+template <int K>
+struct clause_moves {
+    solver& s;
+    [[gnu::always_inline]] void leave(int32_t c) { leave_unsat_sets<K>(s, c); }
+    [[gnu::always_inline]] void join(int32_t c) { join_unsat_sets<K>(s, c); }
+};
+
+// Flipping v flips the truth of every one of its entries, whatever the
+// order in which the ordered path handled them.
+inline void toggle_true_masks(solver& s, int32_t v) {
+    for (const uint32_t* o = s.f->occ_begin[v]; o != s.f->occ_end[v]; ++o)
+        s.long_clause.true_mask[*o >> occ_clause_shift] ^= uint64_t{1} << (*o & occ_position_mask);
+}
+
+// One occurrence's literal became true (false): its clause's truth bit and
+// count follow. Returns the clause; old gets the count before.
+inline uint32_t count_made_true(solver& s, uint32_t code, int32_t& old) {
+    const size_t c = code >> occ_clause_shift;
+    s.long_clause.true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
+    old = s.long_clause.sat_count[separate_index(c)];
+    s.long_clause.sat_count[separate_index(c)] = old + 1;
+    return c;
+}
+inline uint32_t count_made_false(solver& s, uint32_t code, int32_t& old) {
+    const size_t c = code >> occ_clause_shift;
+    s.long_clause.true_mask[c] ^= uint64_t{1} << (code & occ_position_mask);
+    old = s.long_clause.sat_count[separate_index(c)];
+    s.long_clause.sat_count[separate_index(c)] = old - 1;
+    return c;
+}
+
+// A variable that stands twice in a clause: its entries are handled in list
+// order, each with the count the previous one left.
+void flip_large_ordered(solver& s, int32_t v) {
+    const int32_t value = s.cur_soln[v];
+    for (const occ_entry* e = s.f->var_lit[v]; e->clause_index >= 0; ++e) {
+        const int32_t c = e->clause_index;
+        const int32_t w = s.long_clause.clause_weight[c];
+        const lit_entry* lits = s.f->clause_lit[c];
+        if (e->polarity == value) {
+            const int32_t k = s.long_clause.sat_count[c]++;
+            if (k == 0) {
+                s.long_clause.sat_var[c] = v;
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) {
+                    s.long_clause.score[l->var_index] -= w;
+                    ++s.long_clause.pscore[l->var_index];
+                }
+                --s.long_clause.pscore[v];
+                leave_unsat_sets<0>(s, c);
+            } else if (k == 1) {
+                --s.long_clause.pscore[v];
+                s.long_clause.sat_var2[c] = v;
+                s.long_clause.score[s.long_clause.sat_var[c]] += w;
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) --s.long_clause.pscore[l->var_index];
+            } else if (k == 2) {
+                ++s.long_clause.pscore[s.long_clause.sat_var[c]];
+                ++s.long_clause.pscore[s.long_clause.sat_var2[c]];
+            }
+        } else {
+            const int32_t k = s.long_clause.sat_count[c]--;
+            if (k == 1) {
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) {
+                    s.long_clause.score[l->var_index] += w;
+                    --s.long_clause.pscore[l->var_index];
+                }
+                ++s.long_clause.pscore[v];
+                join_unsat_sets<0>(s, c);
+            } else if (k == 2) {
+                ++s.long_clause.pscore[v];
+                for (const lit_entry* l = lits; l->var_index != 0; ++l) ++s.long_clause.pscore[l->var_index];
+                if (s.long_clause.sat_var[c] == v) s.long_clause.sat_var[c] = s.long_clause.sat_var2[c];
+                s.long_clause.score[s.long_clause.sat_var[c]] -= w;
+            } else if (k == 3) {
+                take_true_pair(s, c);
+            }
+        }
+    }
+    toggle_true_masks(s, v);
+}
+
+// A clause that falls from three true literals to two: its first and second
+// true literals in clause order become the pair, and each loses one.
+template <int K>
+inline void take_pair(solver& s, int32_t c) {
+    if (K == 0 && s.f->clause_lit_count[c] > max_masked_clause_len) return take_true_pair(s, c);
+    uint64_t mask = s.long_clause.true_mask[c];
+    const int32_t* vars = vars_of<K>(s, c);
+    const int32_t x = vars[__builtin_ctzll(mask)];
+    mask &= mask - 1;
+    const int32_t y = vars[__builtin_ctzll(mask)];
+    --s.long_clause.pscore[x];
+    --s.long_clause.pscore[y];
+    s.long_clause.sat_var[c] = x;
+    s.long_clause.sat_var2[c] = y;
+}
+
+// Sweeps of a variable without repeated entries: each old count's row runs
+// in a loop of its own over the clauses that had it.
+template <int K>
+void flip_large_sweep(solver& s, int32_t v, int32_t value) {
+    const flip_sweeps sweeps = sweeps_of(s, v, value);
+    // Once: the counts' and masks' stores could, for all the compiler knows,
+    // change the rows' stride.
+    int32_t* const row_a_p = flip_row(s, row_a);
+    int32_t* const row_b_p = flip_row(s, row_b);
+    int32_t* const row_joined_p = flip_row(s, row_joined);
+    int32_t* const row_left_p = flip_row(s, row_left);
+
+    size_t left = 0, ones = 0, twos = 0;
+    for (const uint32_t* o = sweeps.made_true_begin; o != sweeps.made_true_end; ++o) {
+        int32_t k;
+        const uint32_t c = count_made_true(s, *o, k);
+        row_left_p[left] = static_cast<int32_t>(c);
+        left += k == 0;
+        row_a_p[ones] = static_cast<int32_t>(c);
+        ones += k == 1;
+        row_b_p[twos] = static_cast<int32_t>(c);
+        twos += k == 2;
+    }
+    for (size_t i = 0; i < twos; ++i) { // both former satisfiers lose their -1
+        const int32_t c = row_b_p[i];
+        ++s.long_clause.pscore[s.long_clause.sat_var[c]];
+        ++s.long_clause.pscore[s.long_clause.sat_var2[c]];
+    }
+    for (size_t i = 0; i < ones; ++i) {
+        const int32_t c = row_a_p[i];
+        const int32_t* vars = vars_of<K>(s, c);
+        s.long_clause.sat_var2[c] = v;
+        s.long_clause.score[s.long_clause.sat_var[c]] += s.long_clause.clause_weight[c];
+        for (int32_t j = 0, n = clause_len<K>(s, c); j < n; ++j) --s.long_clause.pscore[vars[j]];
+    }
+    for (size_t i = 0; i < left; ++i) {
+        const int32_t c = row_left_p[i];
+        const int32_t w = s.long_clause.clause_weight[c];
+        const int32_t* vars = vars_of<K>(s, c);
+        s.long_clause.sat_var[c] = v;
+        for (int32_t j = 0, n = clause_len<K>(s, c); j < n; ++j) {
+            s.long_clause.score[vars[j]] -= w;
+            ++s.long_clause.pscore[vars[j]];
+        }
+    }
+    s.long_clause.pscore[v] -= static_cast<int32_t>(ones + left);
+
+    size_t joined = 0, threes = 0;
+    twos = 0;
+    for (const uint32_t* o = sweeps.made_false_begin; o != sweeps.made_false_end; ++o) {
+        int32_t k;
+        const uint32_t c = count_made_false(s, *o, k);
+        row_joined_p[joined] = static_cast<int32_t>(c);
+        joined += k == 1;
+        row_a_p[twos] = static_cast<int32_t>(c);
+        twos += k == 2;
+        row_b_p[threes] = static_cast<int32_t>(c);
+        threes += k == 3;
+    }
+    for (size_t i = 0; i < threes; ++i) take_pair<K>(s, row_b_p[i]);
+    for (size_t i = 0; i < twos; ++i) {
+        // The survivor comes from the pair; no walk for a true literal.
+        const int32_t c = row_a_p[i];
+        const int32_t* vars = vars_of<K>(s, c);
+        for (int32_t j = 0, n = clause_len<K>(s, c); j < n; ++j) ++s.long_clause.pscore[vars[j]];
+        if (s.long_clause.sat_var[c] == v) s.long_clause.sat_var[c] = s.long_clause.sat_var2[c];
+        s.long_clause.score[s.long_clause.sat_var[c]] -= s.long_clause.clause_weight[c];
+    }
+    for (size_t i = 0; i < joined; ++i) {
+        const int32_t c = row_joined_p[i];
+        const int32_t w = s.long_clause.clause_weight[c];
+        const int32_t* vars = vars_of<K>(s, c);
+        for (int32_t j = 0, n = clause_len<K>(s, c); j < n; ++j) {
+            s.long_clause.score[vars[j]] += w;
+            --s.long_clause.pscore[vars[j]];
+        }
+    }
+    s.long_clause.pscore[v] += static_cast<int32_t>(twos + joined);
+    replay_unsat_moves(s, left, joined, clause_moves<K>{s});
+}
+
+} // namespace
+
+// As flip_3SAT, and in the same pass pscore and sat_var2 follow every change
+// of a clause's count: a clause with one true literal gives +1 to each of its
+// false variables, one with two gives -1 to both true ones. The rows bring
+// pscore[v] to its new value themselves; only score[v] is overridden.
+void flip_large(solver& s, int32_t v) {
+    const int32_t old = s.long_clause.score[v];
+    const int32_t value = s.cur_soln[v] = 1 - s.cur_soln[v];
+
+    if (s.f->var_has_repeat[v]) {
+        flip_large_ordered(s, v);
+    } else {
+        switch (s.f->uniform_clause_len) {
+        case 4: flip_large_sweep<4>(s, v, value); break;
+        case 5: flip_large_sweep<5>(s, v, value); break;
+        case 6: flip_large_sweep<6>(s, v, value); break;
+        case 7: flip_large_sweep<7>(s, v, value); break;
+        default: flip_large_sweep<0>(s, v, value); break;
+        }
+    }
+
+    s.long_clause.score[v] = -old;
+    s.long_clause.conf_change[v] = false;
+    clean_goodvar_stack(s, s.long_clause);
+    update_neighbors(s, v);
+}

@@ -1,0 +1,55 @@
+// The long-clause strategy's search state: one array per field, as its
+// neighbour rows set the flags and test the scores many at a time and its
+// flip reads the truth masks apart, and the probabilistic weighting's
+// bookkeeping. The solver holds one (search/solver.hpp); only the
+// strategy's own files and the run's set-up write it.
+//
+// Secondary identity: pscore[x] = x's false entries in clauses with
+// sat_count 1, minus x's true entries in clauses with sat_count 2; exact
+// for clauses without repeated variables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The probabilistic scheme's bookkeeping (probabilistic_weighting.hpp):
+// the list is emptied at every try start, the parameters are set once per
+// run by the binding.
+struct probabilistic_weights {
+    int32_t* large_weight_clauses = nullptr; // clauses of weight 2 or more ("heavy"), each once
+    int32_t large_weight_clauses_count = 0;
+    float smooth_probability = 0.0f;          // 0.75f, 0.725f or 0.92f
+    int32_t large_clause_count_threshold = 0; // smoothing needs strictly more heavy clauses
+};
+
+struct long_clause_state {
+    // Per variable (index 1 to num_vars; entry 0 stays 0).
+    int32_t* score = nullptr;
+    int32_t* pscore = nullptr; // the secondary, unweighted score
+    int32_t* unsat_app_count = nullptr;
+    int32_t* index_in_unsatvar_stack = nullptr;
+    bool* conf_change = nullptr;
+    bool* already_in_goodvar_stack = nullptr;
+
+    // Per clause (index 0 to num_clauses - 1).
+    int32_t* sat_count = nullptr;
+    int32_t* sat_var = nullptr;  // exact when sat_count is 1 or 2
+    int32_t* sat_var2 = nullptr; // the other true variable when sat_count is 2
+    int32_t* clause_weight = nullptr;
+    int32_t* index_in_unsat_stack = nullptr;
+    uint64_t* true_mask = nullptr; // bit k set while literal k is true (clauses of at most 64 literals)
+
+    probabilistic_weights weights;
+    int32_t delta_age = 0; // the rule's age window, set by the binding
+
+    // The fields as the parts both strategies share see them
+    // (search/flip_parts.hpp, search/dense_sets.hpp).
+    int32_t& var_score(size_t x) { return score[x]; }
+    bool& var_conf_change(size_t x) { return conf_change[x]; }
+    bool& var_in_goodvar(size_t x) { return already_in_goodvar_stack[x]; }
+    int32_t& var_unsat_app_count(size_t x) { return unsat_app_count[x]; }
+    int32_t& var_unsat_pos(size_t x) { return index_in_unsatvar_stack[x]; }
+    int32_t& clause_unsat_pos(size_t c) { return index_in_unsat_stack[c]; }
+    void set_in_unsatvar(size_t, bool) {}   // no such flag
+    void note_unsatvar_position(int32_t) {} // no tree over the set
+};
