@@ -4,6 +4,9 @@
 #
 # The pure parts of the experiment tool have their own tests (tests/study).
 #
+# Every search of the real solver here has a cap, the experiment's own time
+# limit or the one below; a search that reaches the cap ends the test at once.
+#
 # usage: test_scripts.sh BRENNIK CNFCHECK GEN
 # Exit status 77 (skipped) when GNU parallel, python3 or its matplotlib is
 # missing.
@@ -34,14 +37,38 @@ cd "$tmp" || exit 2
 mkdir bin && ln -s "$python" bin/python3
 export PATH=$tmp/bin:$PATH
 
+# CPU seconds; every search here takes a small fraction of it, in any build.
+case $("$brennik" --version 2>/dev/null) in
+  *sanitizers*) cap=20 ;;
+  *) cap=5 ;;
+esac
+# The real solver under the cap. A run that reaches it is logged, and exits
+# 3: to the portfolio an outcome that every seed shares, which ends a race.
+capped=$tmp/capped-brennik
+cat >"$capped" <<EOF
+#!/usr/bin/env bash
+out=\$("$brennik" -t $cap "\$@"); st=\$?
+[ -z "\$out" ] || printf '%s\n' "\$out"
+case \$out in *"c time limit of "*) echo "brennik \$*" >>"$tmp/capped.log"; exit 3 ;; esac
+exit \$st
+EOF
+chmod +x "$capped"
+# Ends the test at the first search that reached the cap: the search is
+# broken, and each later one would wait out the cap as well.
+check_cap() {
+  [ -s "$tmp/capped.log" ] || return 0
+  echo "FAIL: search did not finish within the cap of $cap s: $(head -n 1 "$tmp/capped.log")"
+  exit 1
+}
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); check_cap; }
 drop_time() { grep -v '^c solveTime = '; }
 
 # A stand-in solver. It logs its pid. On formulas named hang* it computes
 # forever. In a race, seeds 1 and 2 use up their limits at once, seed 3 is
-# the real solver and later seeds wait until stopped, answering a signal as
-# the solver does; one that is never stopped logs its pid in overslept.
+# the real solver under the cap and later seeds wait until stopped,
+# answering a signal as the solver does; one that is never stopped logs its
+# pid in overslept.
 # Otherwise it is the real solver. The formula and the seed are its last
 # two arguments, behind any options.
 cat >stub <<EOF
@@ -51,7 +78,8 @@ formula=\${@: -2:1} seed=\${@: -1}
 case \$formula in *hang*) while :; do :; done ;; esac
 case \${STUB_RACE:-}\$seed in
   race1|race2) echo "c this is Brennik"; echo "s UNKNOWN"; exit 0 ;;
-  race3|[!r]*|"") exec "$brennik" "\$@" ;;
+  race3) exec "$capped" "\$@" ;;
+  [!r]*|"") exec "$brennik" "\$@" ;;
 esac
 echo "c this is Brennik"
 sleep 60 & nap=\$!
@@ -102,13 +130,28 @@ os.execvp(sys.argv[1], sys.argv[1:])' "$@" &
   [ $four = yes ] || st='never four runs'
 }
 
-# Portfolio: the winner is a checked model, and its seed repeats the run.
 "$gen" planted 3 120 500 11 >planted.cnf
+# First the formulas of the races, each solved alone by the seeds the runs
+# below start from: a broken search ends the test here, not in a race that
+# another seed may still win or a row of the experiment.
+for f in "$root"/examples/{3sat-v50,5sat-v40,7sat-v30,mixed-v60}.cnf planted.cnf; do
+  for seed in 1 2 3 4; do
+    "$capped" "$f" $seed >run.out
+    check_cap
+    if ! grep -qx 's SATISFIABLE' run.out; then
+      fail "brennik $f $seed: $(grep '^s ' run.out || echo 'no status line')"
+    elif ! "$cnfcheck" "$f" run.out >check.out; then
+      fail "brennik $f $seed: $(cat check.out)"
+    fi
+  done
+done
+
+# Portfolio: the winner is a checked model, and its seed repeats the run.
 seed=''
 check_win() { # formula, portfolio arguments...; sets seed
   local f=$1 st; shift
   seed=''
-  BRENNIK=$brennik "$portfolio" "$f" "$@" >out; st=$?
+  BRENNIK=$capped "$portfolio" "$f" "$@" >out; st=$?
   [ $st = 0 ] || fail "portfolio $f $*: status $st"
   seed=$(sed -n '1s/^c portfolio: seed \(-\{0,1\}[0-9]*\) won (brennik .* \1 reproduces this run)$/\1/p' out)
   [ -n "$seed" ] || { fail "portfolio $f $*: first line '$(head -1 out)'"; return; }
@@ -116,7 +159,7 @@ check_win() { # formula, portfolio arguments...; sets seed
     fail "portfolio $f $*: the first line names another formula"
   tail -n +2 out >run.out
   "$cnfcheck" "$f" run.out >check.out || fail "portfolio $f $*: $(cat check.out)"
-  "$brennik" "$f" "$seed" | drop_time >again.out
+  "$capped" "$f" "$seed" | drop_time >again.out
   drop_time <run.out | cmp -s - again.out || fail "portfolio $f $*: seed $seed does not repeat the run"
 }
 for args in "examples/3sat-v50.cnf" "examples/mixed-v60.cnf --sshlogin : --seeds 100..103" \
@@ -141,7 +184,7 @@ seed=$(sed -n '1s/^c portfolio: seed \([0-9]*\) ended the race (brennik missing.
 # it forges no status line.
 forged=$'forged\ns UNSATISFIABLE\n.cnf'
 cp planted.cnf "$forged"
-BRENNIK=$brennik "$portfolio" "$forged" -j 2 --seeds 1..50 >out; st=$?
+BRENNIK=$capped "$portfolio" "$forged" -j 2 --seeds 1..50 >out; st=$?
 [ $st = 0 ] && [ "$(grep -c '^s ' out)" = 1 ] && grep -qx 's SATISFIABLE' out &&
   head -1 out | grep -qE '^c portfolio: seed [0-9]+ won \(brennik forged\\ns UNSATISFIABLE\\n\.cnf [0-9]+ reproduces this run\)$' ||
   fail "portfolio on a name with line breaks: status $st, $(head -3 out)"
@@ -167,7 +210,7 @@ rm -f calls overslept
 STUB_RACE=race BRENNIK=$tmp/stub "$portfolio" planted.cnf -j 6 --seeds 1..30 >out; st=$?
 [ $st = 0 ] || fail "race: status $st"
 { echo "c portfolio: seed 3 won (brennik planted.cnf 3 reproduces this run)"
-  "$brennik" planted.cnf 3; } | drop_time >expected
+  "$capped" planted.cnf 3; } | drop_time >expected
 drop_time <out | cmp -s - expected || { fail "race: output differs"; diff expected out | head; }
 all_stopped || fail "race: runs still alive after the winner"
 [ ! -e overslept ] || fail "race: the losers were not stopped"
@@ -181,7 +224,7 @@ all_stopped || fail "Ctrl-C: runs still alive"
 # Threads: each run races a block of seeds in one process. A solver without
 # --threads fails these cases (it does not skip them).
 threads_ok=yes
-"$brennik" --threads=1 "$root/examples/3sat-v50.cnf" 1 >/dev/null 2>&1
+"$capped" --threads=1 "$root/examples/3sat-v50.cnf" 1 >/dev/null 2>&1
 if [ $? = 255 ]; then
   fail "$brennik does not take --threads=1: the threaded cases are not run"
   threads_ok=''
@@ -238,7 +281,7 @@ if [ -n "$threads_ok" ]; then
   echo "p cnf 1 1" >sets/threads/hang.cnf; echo "1 0" >>sets/threads/hang.cnf
   BRENNIK=$tmp/stub "$experiment" sets/threads -s 1..4 --threads 2 -t 1 -o threads >summary 2>err; st=$?
   [ $st = 0 ] || { fail "experiment --threads: status $st"; cat err; }
-  python3 - "$brennik" threads/runs.csv <<'EOF' || fail "experiment --threads: rows"
+  python3 - "$capped" threads/runs.csv <<'EOF' || fail "experiment --threads: rows"
 import csv, subprocess, sys
 rows = list(csv.DictReader(open(sys.argv[2])))
 assert sorted((r["formula"].split("/")[-1], r["seed"]) for r in rows) == [
@@ -271,7 +314,7 @@ run_exp >summary 2>progress; st=$?
 [ "$(head -1 results/runs.csv)" = "formula,seed,status,tries,steps,cpu_seconds,wall_seconds,max_rss_kib,solver,host,slurm_job,slurm_task,measured,winner" ] ||
   fail "experiment: header $(head -1 results/runs.csv)"
 [ "$(wc -l <calls)" = 10 ] || fail "experiment: $(wc -l <calls) runs, not 10"
-python3 - "$brennik" results/runs.csv <<'EOF' || fail "experiment: rows"
+python3 - "$capped" results/runs.csv <<'EOF' || fail "experiment: rows"
 import csv, re, subprocess, sys
 rows = list(csv.DictReader(open(sys.argv[2])))
 keys = sorted((r["formula"], r["seed"]) for r in rows)
@@ -340,7 +383,7 @@ for name, pack in (("a.cnf", bytes), ("b.cnf.gz", gzip.compress), ("c.cnf.bz2", 
 EOF
 BRENNIK=$brennik "$experiment" sets/packed -s 1..2 -t 10 -o packed >/dev/null 2>err; st=$?
 [ $st = 0 ] || { fail "compressed folder: status $st"; cat err; }
-python3 - "$brennik" packed/runs.csv <<'EOF' || fail "compressed folder: rows"
+python3 - "$capped" packed/runs.csv <<'EOF' || fail "compressed folder: rows"
 import csv, re, subprocess, sys
 rows = list(csv.DictReader(open(sys.argv[2])))
 assert sorted({r["formula"] for r in rows}) == ["sets/packed/" + n for n in (
@@ -466,6 +509,7 @@ for solver in /nonexistent/brennik no-such-command; do
   done
 done
 
+check_cap
 if [ $failures -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1

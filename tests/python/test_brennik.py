@@ -1,6 +1,7 @@
 """The Python package against the program: models and steps as "brennik FILE
 SEED" prints them, limits, phases, errors, Ctrl-C and the interpreter's lock.
-Every model is checked against the clauses here. BRENNIK_BIN names the
+Every model is checked against the clauses here, and every complete search,
+the program's or the package's, runs under a cap. BRENNIK_BIN names the
 program."""
 import os
 import signal
@@ -19,14 +20,41 @@ from brennik import CapacityError, Solver, solve_file
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 PROGRAM = os.environ.get("BRENNIK_BIN", "brennik")
 
+# Every complete search here takes a small fraction of this on a correct
+# solver in any build (CPU seconds; wall-clock seconds in a race). One that
+# reaches it ends the whole run at once: the search is broken, and each later
+# search would wait out the cap as well.
+CAP = 5
+
+
+def finished(result, what):
+    """result, unless the search reached the cap: then the run stops."""
+    if result is None:
+        pytest.exit(f"search did not finish within the cap of {CAP} s: {what}", returncode=1)
+    return result
+
+
+def satisfied(s, clauses, **kwargs):
+    """The model that s.solve(**kwargs) must find under the cap, checked
+    against clauses."""
+    kwargs.setdefault("time_limit", CAP)
+    assert finished(s.solve(**kwargs), f"solve({kwargs})") is True
+    model = s.get_model()
+    assert unsatisfied(clauses, model) == 0
+    return model
+
+
 # Every clause over three variables: no model, one clause left unsatisfied at best.
 ALL_OF_THREE = [[a * 1, b * 2, c * 3] for a in (1, -1) for b in (1, -1) for c in (1, -1)]
 
 
 def program(*args):
-    """The status line, the model and the step line's tries and steps."""
-    out = subprocess.run([PROGRAM, *map(str, args)], capture_output=True, text=True).stdout
+    """The status line, the model and the step line's tries and steps of a
+    run under the cap."""
+    out = subprocess.run([PROGRAM, "-t", str(CAP), *map(str, args)], capture_output=True, text=True).stdout
     lines = out.splitlines()
+    if any(line.startswith("c time limit of ") for line in lines):
+        finished(None, "brennik " + " ".join(map(str, args)))
     model = [int(x) for line in lines if line.startswith("v ") for x in line[2:].split() if x != "0"]
     status = next((line for line in lines if line.startswith("s ")), None)
     tries = steps = None
@@ -92,12 +120,12 @@ def test_runs_are_the_programs(name, seed, steps):
     clauses = read_clauses(path)
     limits = {"steps": steps} if steps else {}
 
-    outcome = solve_file(path, seed, **limits)
+    outcome = solve_file(path, seed, time_limit=CAP, **limits)
     with Solver(bootstrap_with=clauses) as s:
         answers = [(outcome.result, outcome.model, outcome.stats)]
-        answers.append((s.solve(seed=seed, **limits), s.get_model(), s.accum_stats()))
+        answers.append((s.solve(seed=seed, time_limit=CAP, **limits), s.get_model(), s.accum_stats()))
     for result, found, stats in answers:
-        assert result is True
+        assert finished(result, f"{name} seed {seed}") is True
         assert found == model
         assert unsatisfied(clauses, found) == 0
         assert (stats["tries"] - 1, stats["steps"]) == (tries, step_count)
@@ -120,11 +148,10 @@ def test_a_second_solve_is_a_fresh_run(tmp_path):
     with Solver() as s:
         s.read_file(path)
         for seed in (7, 8):
-            assert s.solve(seed=seed)
-            assert s.get_model() == program(path, seed)[1]
+            assert satisfied(s, clauses, seed=seed) == program(path, seed)[1]
         blocking = [-lit for lit in s.get_model()]
         s.add_clause(blocking)
-        assert s.solve(seed=8)
+        satisfied(s, clauses + [blocking], seed=8)
         longer = write(tmp_path, "p cnf 50 214\n" + "".join(" ".join(map(str, c)) + " 0\n" for c in clauses + [blocking]))
         status, model, tries, steps, _ = program(longer, 8)
         assert (s.get_model(), s.accum_stats()["tries"] - 1, s.accum_stats()["steps"]) == (model, tries, steps)
@@ -143,10 +170,8 @@ def test_formulas_in_any_shape():
         with Solver() as s:
             s.append_formula(formula)
             assert s.nof_clauses() == len(clauses)
-            assert s.solve(seed=3)
-            models.append(s.get_model())
+            models.append(satisfied(s, clauses, seed=3))
     assert all(m == models[0] for m in models)
-    assert unsatisfied(clauses, models[0]) == 0
 
 
 def test_limits_answer_none_with_the_best():
@@ -179,28 +204,23 @@ def test_best_after_a_search_cut_short(name):
 
 def test_phases_start_one_solve():
     path = os.path.join(EXAMPLES, "parity-v24.cnf")
+    clauses = read_clauses(path)
     with Solver() as s:
         s.read_file(path)
-        assert s.solve(seed=11)
-        model = s.get_model()
+        model = satisfied(s, clauses, seed=11)
         s.set_phases(model)
-        assert s.solve(seed=12)
-        assert s.get_model() == model and s.accum_stats()["steps"] == 0
-        assert s.solve(seed=12)
-        assert s.get_model() == program(path, 12)[1]
+        assert satisfied(s, clauses, seed=12) == model and s.accum_stats()["steps"] == 0
+        assert satisfied(s, clauses, seed=12) == program(path, 12)[1]
 
 
 def test_assumptions_and_the_empty_clause():
     path = os.path.join(EXAMPLES, "3sat-v50.cnf")
+    clauses = read_clauses(path)
     with Solver() as s:
         s.read_file(path)
-        assert s.solve()
-        flipped = -s.get_model()[9]
-        assert s.solve(assumptions=[flipped])
-        assert flipped in s.get_model()
-        assert unsatisfied(read_clauses(path) + [[flipped]], s.get_model()) == 0
-        assert s.solve()  # without it again
-        assert s.get_model() == program(path, 1)[1]
+        flipped = -satisfied(s, clauses)[9]
+        assert flipped in satisfied(s, clauses + [[flipped]], assumptions=[flipped])
+        assert satisfied(s, clauses) == program(path, 1)[1]  # without it again
         s.add_clause([])
         assert s.solve() is False
         assert s.get_model() is None and s.get_best() is None
@@ -243,12 +263,11 @@ def test_other_errors(tmp_path):
             s.solve(threads=0)
         # A second solver beside it has clauses of its own.
         with Solver(bootstrap_with=[[-1], [-2]]) as other:
-            assert other.solve() is True
-            assert other.get_model() == [-1, -2]
-            assert s.solve() is True
+            assert satisfied(other, [[-1], [-2]]) == [-1, -2]
+            satisfied(s, [[1, 2]])
             assert s.nof_clauses() == 1
             assert other.nof_clauses() == 2
-        assert s.solve() is True
+        satisfied(s, [[1, 2]])
         with pytest.raises(IsADirectoryError):
             s.read_file(str(tmp_path))
         assert s.nof_clauses() == 1
@@ -267,7 +286,7 @@ def test_solvers_in_threads_are_the_programs():
         s = solvers[i]
         s.read_file(os.path.join(EXAMPLES, name))
         for _ in range(5):
-            results[i] = (s.solve(seed=seed), s.get_model(), s.accum_stats())
+            results[i] = (s.solve(seed=seed, time_limit=CAP), s.get_model(), s.accum_stats())
 
     threads = [threading.Thread(target=work, args=(i,)) for i in range(len(jobs))]
     for t in threads:
@@ -275,6 +294,7 @@ def test_solvers_in_threads_are_the_programs():
     for t in threads:
         t.join()
     for (name, seed), (result, model, stats), s in zip(jobs, results, solvers):
+        finished(result, f"{name} seed {seed} in a thread")
         status, expected, tries, steps, _ = program(os.path.join(EXAMPLES, name), seed)
         assert (result, status) == (True, "s SATISFIABLE")
         assert model == expected
@@ -287,11 +307,9 @@ def test_a_race_of_seeds_is_the_winners_run():
     path = os.path.join(EXAMPLES, "7sat-v30.cnf")
     with Solver() as s:
         s.read_file(path)
-        assert s.solve(seed=40, threads=4) is True
-        model, stats = s.get_model(), s.accum_stats()
+        model, stats = satisfied(s, read_clauses(path), seed=40, threads=4), s.accum_stats()
     runs = [program(path, seed) for seed in range(40, 44)]
     assert any(m == model and (t, st) == (stats["tries"] - 1, stats["steps"]) for _, m, t, st, _ in runs)
-    assert unsatisfied(read_clauses(path), model) == 0
 
 
 @pytest.mark.parametrize("threads", [2, 4, 8])
@@ -436,7 +454,7 @@ AFTER_DELETE = [
 ]
 BEFORE_DELETE = {
     "never solved": lambda s: None,
-    "found a model": lambda s: s.solve(assumptions=[1]),
+    "found a model": lambda s: satisfied(s, [[1, 2], [1]], assumptions=[1]),
     "ran out": lambda s: s.solve(assumptions=[-1, -2], tries=1, steps=10),
     "found the empty clause": lambda s: (s.add_clause([]), s.solve()),
 }
@@ -511,13 +529,13 @@ def test_an_infinite_time_limit_is_none():
 def test_what_the_reading_lets_pass_is_warned_of(tmp_path, text, message):
     path = write(tmp_path, text)
     with pytest.warns(brennik.FormulaWarning) as warned:
-        outcome = solve_file(path, 1)
+        outcome = solve_file(path, 1, time_limit=CAP)
     assert [str(w.message) for w in warned] == [message.replace("f.cnf", path)]
-    assert outcome.result is True and unsatisfied([[1, 2]], outcome.model) == 0
+    assert finished(outcome.result, path) is True and unsatisfied([[1, 2]], outcome.model) == 0
     clean = write(tmp_path, "p cnf 2 1\n1 2 0\n", "clean.cnf")
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        solve_file(clean, 1)
+        assert finished(solve_file(clean, 1, time_limit=CAP).result, clean) is True
 
 
 def test_version():
