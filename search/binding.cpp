@@ -1,7 +1,10 @@
 #include "search/binding.hpp"
 
+#include <algorithm>
+
 #include "instance/formula.hpp"
 #include "search/accelerators.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/long_clause/probabilistic_weighting.hpp"
 #include "search/long_clause/strategy.hpp"
 #include "search/neighbor_rows.hpp"
@@ -50,7 +53,18 @@ void choose_three_sat_flip(solver& s) {
     const accelerator_set& a = s.accelerators_chosen;
     s.flip = three_sat_flips[s.f->uniform_clause_len == 3][a.clause_neighbors][a.prefetch];
 }
-void choose_long_clause_flip(solver& s) { s.flip = flip_large; }
+// The candidate blocks replace a walk over the set by a walk over the
+// flipped variable's neighbours (long_clause/candidate_blocks.hpp): they pay
+// once the set is larger than the neighbour lists.
+void choose_long_clause_flip(solver& s) {
+    s.flip = flip_large;
+    int64_t entries = 0;
+    if (s.f->var_neighbor_count != nullptr)
+        for (int32_t v = 1; v <= s.f->num_vars; ++v) entries += s.f->var_neighbor_count[v];
+    const int64_t average = s.f->num_vars > 0 ? entries / s.f->num_vars : 0;
+    s.long_clause.blocks_enter_size = static_cast<int32_t>(std::max<int64_t>(candidate_blocks_min_enter, 2 * average));
+    s.long_clause.blocks_leave_size = static_cast<int32_t>(std::max<int64_t>(candidate_blocks_min_leave, average / 2));
+}
 
 // One row per instance class, in the order of instance_class.
 struct class_binding {

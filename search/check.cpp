@@ -1,9 +1,12 @@
 #include "search/check.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "instance/formula.hpp"
 #include "instance/occurrences.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/state.hpp"
 
 namespace {
@@ -229,6 +232,36 @@ std::string check_heavy_list(solver& s) {
     return {};
 }
 
+// While the long-clause rule's candidate blocks are on: each member's
+// position and keys, and each block's highest score with its members' of
+// that score smallest stamp and highest pscore, unless it is marked stale (search/long_clause/candidate_blocks.hpp).
+std::string check_candidate_blocks(solver& s) {
+    const long_clause_state& l = s.long_clause;
+    for (int32_t p = 0; p < s.goodvar_stack_fill_pointer; ++p) {
+        const int32_t x = s.goodvar_stack[p];
+        if (l.candidate_position[x] != p) return at("candidate_position", x, l.candidate_position[x], p);
+        if (l.key_score[p] != l.score[x]) return at("key_score", p, l.key_score[p], l.score[x]);
+        if (l.key_pscore[p] != l.pscore[x]) return at("key_pscore", p, l.key_pscore[p], l.pscore[x]);
+        if (l.key_stamp[p] != s.time_stamp[x]) return at("key_stamp", p, l.key_stamp[p], s.time_stamp[x]);
+    }
+    constexpr int32_t size = candidate_block_size;
+    for (int32_t b = 0; b * size < s.goodvar_stack_fill_pointer; ++b) {
+        if (l.block_stale[b]) continue;
+        int32_t best = INT32_MIN, oldest = INT32_MAX, pscore = INT32_MIN;
+        const int32_t end = std::min((b + 1) * size, s.goodvar_stack_fill_pointer);
+        for (int32_t p = b * size; p < end; ++p) best = std::max(best, l.key_score[p]);
+        for (int32_t p = b * size; p < end; ++p) {
+            if (l.key_score[p] != best) continue;
+            oldest = std::min(oldest, l.key_stamp[p]);
+            pscore = std::max(pscore, l.key_pscore[p]);
+        }
+        if (l.block_max[b] != best) return at("block_max", b, l.block_max[b], best);
+        if (l.block_oldest[b] != oldest) return at("block_oldest", b, l.block_oldest[b], oldest);
+        if (l.block_pscore[b] != pscore) return at("block_pscore", b, l.block_pscore[b], pscore);
+    }
+    return {};
+}
+
 // The threshold scheme's average: the sum of weights is num_clauses *
 // ave_weight + delta_total_weight.
 std::string check_weight_sum(solver& s) {
@@ -251,6 +284,7 @@ std::string check_search_state(solver& s, const state_check_options& options) {
     if (mismatch.empty()) mismatch = check_unsat_sets(s, e);
     if (mismatch.empty()) mismatch = check_candidates(s, options);
     if (mismatch.empty() && long_clauses) mismatch = check_heavy_list(s);
+    if (mismatch.empty() && long_clauses && s.long_clause.blocks_on) mismatch = check_candidate_blocks(s);
     if (mismatch.empty() && options.weight_sum) mismatch = check_weight_sum(s);
     return mismatch;
 }

@@ -42,6 +42,7 @@ inline void push_unsat_var(solver& s, St& st, int32_t v) {
 // Callers push only variables whose flag is 0.
 template <class St>
 inline void push_goodvar(solver& s, St& st, int32_t v) {
+    st.took_position(v, s.goodvar_stack_fill_pointer);
     s.goodvar_stack[s.goodvar_stack_fill_pointer++] = v;
     st.var_in_goodvar(separate_index(v)) = 1;
 }
@@ -56,6 +57,7 @@ inline int32_t push_goodvar_if_eligible(solver& s, St& st, int32_t v, int32_t v_
     const int32_t join = (v_score > 0) & st.var_conf_change(v) & (in == 0);
     s.goodvar_stack[fill] = v;
     st.var_in_goodvar(v) = static_cast<bool>(in | join);
+    if (join) st.took_position(v, fill);
     return fill + join;
 }
 template <class St>
@@ -80,6 +82,7 @@ inline void raise_unsat_var_scores(solver& s, St& st) {
         st.var_score(separate_index(x)) = raised;
         s.goodvar_stack[fill] = v;
         st.var_in_goodvar(separate_index(x)) = static_cast<bool>(in | join);
+        if (join) st.took_position(v, fill);
         fill += join;
     }
     s.goodvar_stack_fill_pointer = fill;

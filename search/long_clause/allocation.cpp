@@ -1,6 +1,7 @@
 // The long-clause strategy's state arrays: allocation, release and what one
 // more seed of a race costs (strategy.hpp).
 #include "instance/arrays.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/long_clause/strategy.hpp"
 
 void allocate_long_clause_state(solver& s, int64_t vars, int64_t clauses) {
@@ -18,6 +19,21 @@ void allocate_long_clause_state(solver& s, int64_t vars, int64_t clauses) {
     allocate_array(l.sat_var2, clauses);
     allocate_array(l.true_mask, clauses);
     allocate_array(l.weights.large_weight_clauses, clauses);
+    allocate_array(l.candidate_position, vars);
+    allocate_array(l.doomed, vars);
+    allocate_array(l.joining, vars);
+    const int64_t blocks = vars / candidate_block_size + 1;
+    // Whole blocks of keys, so that the choice reads a block's sixteen at once.
+    allocate_array(l.key_score, blocks * candidate_block_size);
+    allocate_array(l.key_pscore, blocks * candidate_block_size);
+    allocate_array(l.key_stamp, blocks * candidate_block_size);
+    allocate_array(l.block_max, blocks);
+    allocate_array(l.block_oldest, blocks);
+    allocate_array(l.block_pscore, blocks);
+    allocate_array(l.block_stale, blocks);
+    allocate_array(l.stale_blocks, blocks);
+    l.blocks_on = false;
+    l.stale_block_count = 0;
 }
 
 void release_long_clause_state(solver& s) {
@@ -35,6 +51,19 @@ void release_long_clause_state(solver& s) {
     release_array(l.sat_var2);
     release_array(l.true_mask);
     release_array(l.weights.large_weight_clauses);
+    release_array(l.candidate_position);
+    release_array(l.doomed);
+    release_array(l.joining);
+    release_array(l.key_score);
+    release_array(l.key_pscore);
+    release_array(l.key_stamp);
+    release_array(l.block_max);
+    release_array(l.block_oldest);
+    release_array(l.block_pscore);
+    release_array(l.block_stale);
+    release_array(l.stale_blocks);
+    l.blocks_on = false;
+    l.stale_block_count = 0;
 }
 
 // Score, secondary score, unsatisfied count, index and flag per variable;

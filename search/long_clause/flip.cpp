@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "search/flip_parts.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/long_clause/satisfier_pair.hpp"
 #include "search/long_clause/strategy.hpp"
 #include "search/neighbor_rows.hpp"
@@ -50,6 +53,58 @@ inline void update_neighbors(solver& s, int32_t v) {
             positive &= positive - 1;
             if (row[x] && l.already_in_goodvar_stack[x] == 0) push_goodvar(s, l, x);
         }
+    }
+}
+
+// The clean-up and the neighbour pass while the candidate blocks are on
+// (candidate_blocks.hpp), in one walk over v's neighbours: the members whose
+// score fell to 0 or below are doomed, the others' blocks go stale, and the
+// variables that join wait in their ascending order. The doomed leave from
+// the highest position down, as the clean-up's walk from the top removes
+// them, and then the new members join.
+inline void clean_and_update_neighbors(solver& s, int32_t v) {
+    long_clause_state& l = s.long_clause;
+    int32_t* const doomed = l.doomed;
+    int32_t* const joining = l.joining;
+    size_t d = 0, j = 0;
+    if (l.already_in_goodvar_stack[v] && l.score[v] <= 0) doomed[d++] = l.candidate_position[v];
+    for (const int32_t* n = s.f->var_neighbor[v]; *n != 0; ++n) {
+        const int32_t x = *n;
+        l.conf_change[x] = true;
+        const int32_t score = l.score[x];
+        if (l.already_in_goodvar_stack[x]) {
+            const int32_t p = l.candidate_position[x];
+            if (score <= 0) {
+                doomed[d++] = p;
+            } else {
+                l.key_score[p] = score;
+                l.key_pscore[p] = l.pscore[x];
+                candidate_block_stale(l, candidate_block_of(p));
+            }
+        } else if (score > 0) {
+            joining[j++] = x;
+        }
+    }
+    std::sort(doomed, doomed + d, std::greater<>());
+    for (size_t i = 0; i < d; ++i) {
+        const int32_t p = doomed[i];
+        const int32_t top = --s.goodvar_stack_fill_pointer;
+        l.already_in_goodvar_stack[s.goodvar_stack[p]] = 0;
+        if (p != top) {
+            const int32_t moved = s.goodvar_stack[top];
+            s.goodvar_stack[p] = moved;
+            l.candidate_position[moved] = p;
+            l.key_score[p] = l.key_score[top];
+            l.key_pscore[p] = l.key_pscore[top];
+            l.key_stamp[p] = l.key_stamp[top];
+        }
+        candidate_block_stale(l, candidate_block_of(p));
+        candidate_block_stale(l, candidate_block_of(top));
+    }
+    for (size_t i = 0; i < j; ++i) {
+        const int32_t x = joining[i];
+        candidate_block_took(l, s.time_stamp, x, s.goodvar_stack_fill_pointer);
+        push_goodvar(s, l, x);
     }
 }
 
@@ -265,6 +320,10 @@ void flip_large(solver& s, int32_t v) {
 
     s.long_clause.score[v] = -old;
     s.long_clause.conf_change[v] = false;
+    if (s.long_clause.blocks_on) {
+        clean_and_update_neighbors(s, v);
+        return;
+    }
     clean_goodvar_stack(s, s.long_clause);
     update_neighbors(s, v);
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "search/dense_sets.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/long_clause/strategy.hpp"
 #include "search/random_source.hpp"
 #include "search/solver.hpp"
@@ -32,6 +33,7 @@ inline bool wins_walk(solver& s, int32_t v, int32_t b) {
 } // namespace
 
 int32_t pick_var_large(solver& s) {
+    if (candidate_blocks_on(s) && s.goodvar_stack_fill_pointer > 0) return candidate_blocks_pick(s);
     if (s.goodvar_stack_fill_pointer > 0) {
         int32_t best = s.goodvar_stack[0];
         for (int32_t i = 1; i < s.goodvar_stack_fill_pointer; ++i)

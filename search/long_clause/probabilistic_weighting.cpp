@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "search/dense_sets.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/random_source.hpp"
 #include "search/tuning.hpp"
 
@@ -21,6 +22,7 @@ void update_clause_weights_large_sat(solver& s) {
         smooth_clause_weights_large_sat(s);
     else
         inc_clause_weights_large_sat(s);
+    if (s.long_clause.blocks_on) candidate_blocks_relay(s); // scores rose, members joined
 }
 
 void inc_clause_weights_large_sat(solver& s) {

@@ -22,6 +22,12 @@ struct probabilistic_weights {
     int32_t large_clause_count_threshold = 0; // smoothing needs strictly more heavy clauses
 };
 
+// The smallest sizes of the candidate set at which its blocks take over and
+// give back (candidate_blocks.hpp); the binding raises them with the
+// neighbour lists' length.
+inline constexpr int32_t candidate_blocks_min_enter = 512;
+inline constexpr int32_t candidate_blocks_min_leave = 128;
+
 struct long_clause_state {
     // Per variable (index 1 to num_vars; entry 0 stays 0).
     int32_t* score = nullptr;
@@ -42,6 +48,25 @@ struct long_clause_state {
     probabilistic_weights weights;
     int32_t delta_age = 0; // the rule's age window, set by the binding
 
+    // While the candidate set is large (candidate_blocks.hpp): each member's
+    // position, the flip's scratch for its clean-up and neighbour pass (one
+    // entry per variable), and each block of positions' highest score.
+    bool blocks_on = false;
+    int32_t blocks_enter_size = candidate_blocks_min_enter; // sizes at which the blocks take over and give back:
+    int32_t blocks_leave_size = candidate_blocks_min_leave; // raised by the binding, settable for tests
+    int32_t* candidate_position = nullptr;                  // valid for members while blocks_on
+    int32_t* doomed = nullptr;
+    int32_t* joining = nullptr;
+    int32_t* key_score = nullptr; // per position: its member's score, pscore and stamp
+    int32_t* key_pscore = nullptr;
+    int32_t* key_stamp = nullptr;
+    int32_t* block_max = nullptr;
+    int32_t* block_oldest = nullptr; // of its members of that score: the smallest stamp
+    int32_t* block_pscore = nullptr; // and the highest pscore
+    uint8_t* block_stale = nullptr;
+    int32_t* stale_blocks = nullptr;
+    int32_t stale_block_count = 0;
+
     // The fields as the parts both strategies share see them
     // (search/flip_parts.hpp, search/dense_sets.hpp).
     int32_t& var_score(size_t x) { return score[x]; }
@@ -52,4 +77,6 @@ struct long_clause_state {
     int32_t& clause_unsat_pos(size_t c) { return index_in_unsat_stack[c]; }
     void set_in_unsatvar(size_t, bool) {}   // no such flag
     void note_unsatvar_position(int32_t) {} // no tree over the set
+    // The candidates' positions, kept for the blocks (candidate_blocks.hpp).
+    void took_position(int32_t x, int32_t p) { candidate_position[x] = p; }
 };

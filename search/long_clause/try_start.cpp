@@ -1,12 +1,14 @@
 // The start of a long-clause try: every variable's fields, the clause pass,
 // then the secondary scores (strategy.hpp).
 #include "search/dense_sets.hpp"
+#include "search/long_clause/candidate_blocks.hpp"
 #include "search/long_clause/satisfier_pair.hpp"
 #include "search/long_clause/strategy.hpp"
 
 void start_long_clause_variables(solver& s) {
     long_clause_state& l = s.long_clause;
     l.weights.large_weight_clauses_count = 0;
+    candidate_blocks_off(s); // they go on again when the set is large
     for (int32_t v = 1; v <= s.f->num_vars; ++v) {
         l.conf_change[v] = true;
         l.unsat_app_count[v] = 0;

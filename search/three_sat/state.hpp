@@ -85,6 +85,7 @@ struct three_sat_state {
     int32_t& var_unsat_pos(size_t x) { return unsat_var_records[x].unsat_pos; }
     int32_t& clause_unsat_pos(size_t c) { return clause_records[c].unsat_pos; }
     void set_in_unsatvar(size_t x, bool in) { var_records[x].in_unsatvar = in; }
+    void took_position(int32_t, int32_t) {} // the candidate tree keeps its own
 
     // Position p of the unsatisfied-variable set took a new member, lost its
     // member, or its member's score or stamp changed (aspiration_tree.hpp).
