@@ -12,9 +12,10 @@
 //                    for the 3-SAT rule's aspiration stage; on while that
 //                    set is large, and the flip then notes what it changes
 //   prefetch         the 3-SAT flip asks for its variable's clause records
-//                    and its neighbours' records before it reads any, so
+//                    and its neighbours' records before it reads any, the
+//                    long-clause flip for its clauses' counts and masks, so
 //                    that their misses overlap; on for the whole run where
-//                    the records far exceed the caches
+//                    they far exceed the caches
 //   clause_neighbors the 3-SAT flip reads the neighbours of uniform 3-SAT
 //                    clauses off their records instead of a list: where
 //                    the formula has no lists (instance/formula.hpp); on

@@ -16,7 +16,8 @@
 
 namespace {
 
-// 8 MB of clause records: beyond what the caches of one core hold.
+// 8 MB of 3-SAT clause records, 2 MB of long-clause counts: beyond what the
+// caches of one core hold.
 constexpr int32_t prefetch_min_clauses = 1 << 18;
 
 void threshold_for_short_uniform(solver& s) {
@@ -124,6 +125,9 @@ void choose_accelerators(solver& s) {
         s.accelerators_chosen.clause_neighbors = s.f->uniform_clause_len == 3 &&
                                                  (s.f->var_neighbor == nullptr || s.three_sat.clause_neighbors_forced);
     }
+    // The long-clause flip's requests ahead: for as many clauses.
+    if (uses_long_clause_strategy(s.f->probtype))
+        s.accelerators_chosen.prefetch = s.f->num_clauses >= prefetch_min_clauses;
     s.accelerators_on.neighbor_rows = s.accelerators_chosen.neighbor_rows;
     s.accelerators_on.prefetch = s.accelerators_chosen.prefetch;
     s.accelerators_on.clause_neighbors = s.accelerators_chosen.clause_neighbors;

@@ -303,6 +303,17 @@ void flip_large_sweep(solver& s, int32_t v, int32_t value) {
 // false variables, one with two gives -1 to both true ones. The rows bring
 // pscore[v] to its new value themselves; only score[v] is overridden.
 void flip_large(solver& s, int32_t v) {
+    // The counts and masks of v's clauses, which the sweep reads one after
+    // another at random, requested together (accelerators prefetch); the
+    // other fields of a clause are read only where its count crosses 0 to 2,
+    // and requests for them cost more than they save.
+    if (s.accelerators_on.prefetch) {
+        for (const uint32_t* o = s.f->occ_begin[v]; o != s.f->occ_end[v]; ++o) {
+            const size_t c = *o >> occ_clause_shift;
+            __builtin_prefetch(s.long_clause.sat_count + c, 1);
+            __builtin_prefetch(s.long_clause.true_mask + c, 1);
+        }
+    }
     const int32_t old = s.long_clause.score[v];
     const int32_t value = s.cur_soln[v] = 1 - s.cur_soln[v];
 
