@@ -42,18 +42,12 @@ void probabilistic_for_6_up(solver& s) {
     l.delta_age = 20 * s.f->num_vars <= max_age_window_6_up ? 20 * s.f->num_vars : max_age_window_6_up;
 }
 
-// The 3-SAT flip's variants (three_sat/strategy.hpp) by the run's choices:
-// [uniform 3-SAT][neighbours from the clause records][records requested
-// first]. Mixed formulas have lists, so no variant reads their clauses.
-using flip_routine = void (*)(solver&, int32_t);
-constexpr flip_routine three_sat_flips[2][2][2] = {
-    {{flip_3SAT_lists, flip_3SAT_lists_ahead}, {nullptr, nullptr}},
-    {{flip_3SAT_lists_3, flip_3SAT_lists_3_ahead}, {flip_3SAT_clauses, flip_3SAT_clauses_ahead}},
-};
+// The 3-SAT flip's variant (three_sat/strategy.hpp) for the run's choices.
 void choose_three_sat_flip(solver& s) {
     const accelerator_set& a = s.accelerators_chosen;
-    s.flip = three_sat_flips[s.f->uniform_clause_len == 3][a.clause_neighbors][a.prefetch];
+    s.flip = three_sat_flip_variant(s.f->uniform_clause_len == 3, a.clause_neighbors, a.prefetch);
 }
+
 // The candidate blocks replace a walk over the set by a walk over the
 // flipped variable's neighbours (long_clause/candidate_blocks.hpp): they pay
 // once the set is larger than the neighbour lists.

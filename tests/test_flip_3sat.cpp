@@ -23,10 +23,6 @@ using test_support::dimacs;
 using test_support::init_with;
 using test_support::clause_list;
 
-// The flip that the binding chooses for the loaded formula before any
-// accelerator: the tests here load without binding.
-void flip_3SAT(solver& s, int32_t v) { (s.f->uniform_clause_len == 3 ? flip_3SAT_lists_3 : flip_3SAT_lists)(s, v); }
-
 std::vector<int32_t> stack(const int32_t* items, int32_t fill) { return {items, items + fill}; }
 std::vector<int32_t> goodvars(const solver& s) { return stack(s.goodvar_stack, s.goodvar_stack_fill_pointer); }
 std::vector<int32_t> unsat_clauses(const solver& s) { return stack(s.unsat_stack, s.unsat_stack_fill_pointer); }

@@ -223,3 +223,17 @@ void flip_3SAT_lists_ahead(solver& s, int32_t v) { flip_3SAT_variant<0, false, t
 void flip_3SAT_lists_3_ahead(solver& s, int32_t v) { flip_3SAT_variant<3, false, true>(s, v); }
 void flip_3SAT_clauses(solver& s, int32_t v) { flip_3SAT_variant<3, true, false>(s, v); }
 void flip_3SAT_clauses_ahead(solver& s, int32_t v) { flip_3SAT_variant<3, true, true>(s, v); }
+
+flip_routine three_sat_flip_variant(bool uniform_3, bool clause_neighbors, bool ahead) {
+    // Mixed formulas have lists, so no variant reads their clauses.
+    static constexpr flip_routine variants[2][2][2] = {
+        {{flip_3SAT_lists, flip_3SAT_lists_ahead}, {flip_3SAT_lists, flip_3SAT_lists_ahead}},
+        {{flip_3SAT_lists_3, flip_3SAT_lists_3_ahead}, {flip_3SAT_clauses, flip_3SAT_clauses_ahead}},
+    };
+    return variants[uniform_3][uniform_3 && clause_neighbors][ahead];
+}
+
+void flip_3SAT(solver& s, int32_t v) {
+    three_sat_flip_variant(s.f->uniform_clause_len == 3, s.accelerators_on.clause_neighbors,
+                           s.accelerators_on.prefetch)(s, v);
+}

@@ -20,6 +20,12 @@
 //              records (accelerators clause_neighbors)
 //   ..._ahead  and the records of the flip requested first (accelerators
 //              prefetch)
+using flip_routine = void (*)(solver& s, int32_t v);
+// The variant for a formula's shape and the run's accelerators, which the
+// binding takes once per run; flip_3SAT() takes it at every call, for the
+// tests and tools that flip without a binding.
+flip_routine three_sat_flip_variant(bool uniform_3, bool clause_neighbors, bool ahead);
+void flip_3SAT(solver& s, int32_t v);
 void flip_3SAT_lists(solver& s, int32_t v);
 void flip_3SAT_lists_3(solver& s, int32_t v);
 void flip_3SAT_lists_ahead(solver& s, int32_t v);
