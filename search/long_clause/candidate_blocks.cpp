@@ -48,6 +48,36 @@ inline unsigned equal_keys(const int32_t* key, int32_t top) {
 #endif
 }
 
+// Bit i set when the member at i, of the same score, beats one with
+// best_stamp and best_pscore by stages 1 and 2 of the rule: older by the
+// window or more, or within it with a higher pscore.
+inline unsigned beating_keys(const int32_t* stamps, const int32_t* pscores, int32_t best_stamp, int32_t best_pscore,
+                             int32_t window) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi32(best_stamp - window), high = _mm_set1_epi32(best_stamp + window);
+    const __m128i bar = _mm_set1_epi32(best_pscore);
+    unsigned bits = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamps + 4 * i));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pscores + 4 * i));
+        const __m128i newer_than_low = _mm_cmpgt_epi32(t, low);
+        const __m128i within = _mm_and_si128(newer_than_low, _mm_cmplt_epi32(t, high));
+        const __m128i wins = _mm_or_si128(_mm_and_si128(within, _mm_cmpgt_epi32(q, bar)),
+                                          _mm_andnot_si128(newer_than_low, _mm_set1_epi32(-1)));
+        bits |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(wins))) << (4 * i);
+    }
+    return bits;
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int32_t d = stamps[i] - best_stamp;
+        const bool wins = (d < 0 ? -d : d) < window ? pscores[i] > best_pscore : stamps[i] < best_stamp;
+        bits |= unsigned{wins} << i;
+    }
+    return bits;
+#endif
+}
+
 } // namespace
 
 bool switch_candidate_blocks(solver& s) {
@@ -93,17 +123,21 @@ int32_t candidate_blocks_pick(solver& s) {
         const int32_t begin = static_cast<int32_t>(b) * candidate_block_size;
         unsigned tied = equal_keys(l.key_score + begin, top);
         if (fill - begin < candidate_block_size) tied &= (1u << (fill - begin)) - 1;
-        while (tied != 0) {
+        if (best < 0) {
             const int32_t p = begin + __builtin_ctz(tied);
+            best = p, best_stamp = l.key_stamp[p], best_pscore = l.key_pscore[p];
             tied &= tied - 1;
-            const int32_t stamp = l.key_stamp[p], pscore = l.key_pscore[p];
-            bool wins = best < 0;
-            if (!wins) {
-                // Stages 1 and 2 of the rule between members of equal score.
-                const int32_t d = stamp - best_stamp;
-                wins = (d < 0 ? -d : d) < window ? pscore > best_pscore : stamp < best_stamp;
-            }
-            if (wins) best = p, best_stamp = stamp, best_pscore = pscore;
+        }
+        // The members that would beat best, in order: those between them
+        // would leave it as it is.
+        while (tied != 0) {
+            const unsigned beating = tied & beating_keys(l.key_stamp + begin, l.key_pscore + begin, best_stamp,
+                                                         best_pscore, window);
+            if (beating == 0) break;
+            const int first = __builtin_ctz(beating);
+            const int32_t p = begin + first;
+            best = p, best_stamp = l.key_stamp[p], best_pscore = l.key_pscore[p];
+            tied &= ~((2u << first) - 1);
         }
     }
     return s.goodvar_stack[best];
