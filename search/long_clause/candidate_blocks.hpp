@@ -9,7 +9,10 @@
 //     walks only the blocks that hold the highest score overall. The rule
 //     compares scores first, so the walk over the whole set ends with the
 //     walk over just its members of the highest score, in position order
-//     (the rest of the rule is not transitive; that order is kept).
+//     (the rest of the rule is not transitive; that order is kept). It
+//     passes over a block none of whose members can beat the best so far,
+//     and within a block goes from one member that beats it to the next:
+//     those between would leave it as it is.
 // The set itself, its order and every choice stay what the walks give.
 #pragma once
 
