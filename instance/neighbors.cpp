@@ -171,3 +171,10 @@ bool build_neighbor_relation(formula& f) {
     shrink_neighbor_block(f, write_at);
     return true;
 }
+
+int64_t neighbor_list_entries(const formula& f) {
+    int64_t entries = 0;
+    if (f.var_neighbor_count != nullptr)
+        for (int32_t v = 1; v <= f.num_vars; ++v) entries += f.var_neighbor_count[v];
+    return entries;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "instance/formula.hpp"
+#include "instance/neighbors.hpp"
 #include "search/accelerators.hpp"
 #include "search/long_clause/candidate_blocks.hpp"
 #include "search/long_clause/probabilistic_weighting.hpp"
@@ -53,10 +54,7 @@ void choose_three_sat_flip(solver& s) {
 // once the set is larger than the neighbour lists.
 void choose_long_clause_flip(solver& s) {
     s.flip = flip_large;
-    int64_t entries = 0;
-    if (s.f->var_neighbor_count != nullptr)
-        for (int32_t v = 1; v <= s.f->num_vars; ++v) entries += s.f->var_neighbor_count[v];
-    const int64_t average = s.f->num_vars > 0 ? entries / s.f->num_vars : 0;
+    const int64_t average = s.f->num_vars > 0 ? neighbor_list_entries(*s.f) / s.f->num_vars : 0;
     s.long_clause.blocks_enter_size = static_cast<int32_t>(std::max<int64_t>(candidate_blocks_min_enter, 2 * average));
     s.long_clause.blocks_leave_size = static_cast<int32_t>(std::max<int64_t>(candidate_blocks_min_leave, average / 2));
 }

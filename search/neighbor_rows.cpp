@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "instance/neighbors.hpp"
+
 namespace {
 
 // A row costs a fixed pass over all variables, a list a pass over its
@@ -17,8 +19,7 @@ int64_t row_stride(solver& s) { return (int64_t{s.f->num_vars} + 1 + 15) / 16 * 
 
 bool neighbor_rows_pay_off(solver& s) {
     if (s.f->var_neighbor_count == nullptr) return false; // no lists to repeat
-    int64_t entries = 0;
-    for (int32_t v = 1; v <= s.f->num_vars; ++v) entries += s.f->var_neighbor_count[v];
+    const int64_t entries = neighbor_list_entries(*s.f);
     const int64_t n = s.f->num_vars;
     return n > 0 && entries * density_divisor >= n * n && row_stride(s) * (n + 1) <= max_row_bytes;
 }
