@@ -74,5 +74,6 @@ void finish_formula(formula_builder& b) {
     // records, and nothing else reads the pool once the neighbour lists are
     // built: the formula goes to the search without it, read-only.
     if (f.uniform_clause_len == 3) release_array(f.clause_var_pool);
+    if (f.uniform_clause_len > 3 && !neighbor_lists_wanted(f)) settle_clause_lists(f);
     f.probtype = classify(f.min_clause_len, f.max_clause_len);
 }

@@ -111,7 +111,7 @@ struct formula {
     uint32_t** occ_split = nullptr; // first negative occurrence
     uint32_t** occ_end = nullptr;
     uint8_t* var_has_repeat = nullptr;
-    int32_t* clause_var_pool = nullptr; // none for uniform 3-SAT once built (instance/builder.hpp)
+    int32_t* clause_var_pool = nullptr; // only with neighbour lists, and not for uniform 3-SAT once built
     int32_t uniform_clause_len = 0;
     uint32_t* occ_pool = nullptr;
 
@@ -139,14 +139,15 @@ struct formula {
     void* read_poll_context = nullptr;
 };
 
-// Large uniform 3-SAT formulas get no neighbour lists (var_neighbor stays
-// null): the search reads a variable's neighbours off the records of its
-// clauses, which its flip has just read, and the lists would be the largest
-// part of the formula and of its reading time. Smaller ones keep them, since
-// there a list costs fewer instructions than the clauses.
+// Large uniform formulas get no neighbour lists (var_neighbor stays null):
+// the search reads a variable's neighbours off the clauses its flip has
+// just read (the 3-SAT records, the long clauses' lists), and the lists
+// would be the largest part of the formula and of its reading time; a 7-SAT
+// variable of ratio 85 has thousands of neighbours. Smaller formulas keep
+// them, since there a list costs fewer instructions than the clauses.
 inline constexpr int32_t clause_neighbors_min_clauses = 1 << 18;
 inline bool neighbor_lists_wanted(const formula& f) {
-    return !(f.uniform_clause_len == 3 && f.num_clauses >= clause_neighbors_min_clauses);
+    return !(f.uniform_clause_len >= 3 && f.num_clauses >= clause_neighbors_min_clauses);
 }
 
 // Instance class from the two length bounds.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "instance/arrays.hpp"
 
@@ -127,4 +128,13 @@ void release_store_blocks(formula& f) {
     release_neighbor_lists(f);
     release_array(f.occurrence_count);
     release_array(f.repeated_in_clause);
+}
+
+void settle_clause_lists(formula& f) {
+    lit_entry* settled = nullptr;
+    allocate_array(settled, f.pool_used > 0 ? f.pool_used : 1);
+    std::memcpy(settled, f.clause_lit.pool, sizeof(lit_entry) * static_cast<size_t>(f.pool_used));
+    release_zeroed(f.clause_lit.pool);
+    f.clause_lit.pool = settled;
+    f.pool_capacity = f.pool_used > 0 ? f.pool_used : 1;
 }

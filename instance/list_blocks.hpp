@@ -41,3 +41,7 @@ void release_neighbor_lists(formula& f);
 
 // Releases the blocks above and the formula's arrays.
 void release_store_blocks(formula& f);
+
+// Moves the clause lists, read at random by the long clauses' flips where
+// there are no neighbour lists, into a block with huge pages.
+void settle_clause_lists(formula& f);

@@ -49,10 +49,9 @@ bool allocate_lists(formula& f) {
         allocate_array(f.occ_end, var_slots(f.num_vars));
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(f.occ_pool, total > 0 ? total : 1);
-        // Only the neighbour lists' build and other clause lengths read it:
-        // uniform 3-SAT clauses keep their variables in the search's records.
-        if (neighbor_lists_wanted(f) || f.uniform_clause_len != 3)
-            allocate_array(f.clause_var_pool, total > 0 ? total : 1);
+        // The neighbour lists' build and the flips beside them read it;
+        // without lists the search reads the clause lists instead.
+        if (neighbor_lists_wanted(f)) allocate_array(f.clause_var_pool, total > 0 ? total : 1);
     } catch (const std::bad_alloc&) {
         return false;
     }

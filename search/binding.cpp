@@ -51,10 +51,14 @@ void choose_three_sat_flip(solver& s) {
 
 // The candidate blocks replace a walk over the set by a walk over the
 // flipped variable's neighbours (long_clause/candidate_blocks.hpp): they pay
-// once the set is larger than the neighbour lists.
+// once the set is larger than the neighbour lists, or where there are none,
+// than the other entries of a variable's clauses.
 void choose_long_clause_flip(solver& s) {
     s.flip = flip_large;
-    const int64_t average = s.f->num_vars > 0 ? neighbor_list_entries(*s.f) / s.f->num_vars : 0;
+    const int64_t entries = s.f->var_neighbor != nullptr
+                                ? neighbor_list_entries(*s.f)
+                                : int64_t{s.f->num_clauses} * s.f->uniform_clause_len * (s.f->uniform_clause_len - 1);
+    const int64_t average = s.f->num_vars > 0 ? entries / s.f->num_vars : 0;
     s.long_clause.blocks_enter_size = static_cast<int32_t>(std::max<int64_t>(candidate_blocks_min_enter, 2 * average));
     s.long_clause.blocks_leave_size = static_cast<int32_t>(std::max<int64_t>(candidate_blocks_min_leave, average / 2));
 }

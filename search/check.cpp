@@ -50,7 +50,7 @@ kept_clause kept(solver& s, int32_t c) {
         return {r.sat_count, r.sat_var, r.weight};
     }
     const long_clause_state& l = s.long_clause;
-    return {l.sat_count[c], l.sat_var[c], l.clause_weight[c]};
+    return {l.sat_count_of(c), l.sat_var_of(c), l.clause_weight_of(c)};
 }
 int32_t kept_score(solver& s, int32_t v) {
     return s.three_sat.var_records != nullptr ? s.three_sat.var_records[v].score : s.long_clause.score[v];
@@ -83,8 +83,8 @@ std::string check_clause_summary(solver& s, int32_t c, int32_t n) {
         mask |= uint64_t{1} << (i & 63);
         xor_of_true ^= lits[i].var_index;
     }
-    if (long_clauses && s.f->clause_lit_count[c] <= 64 && s.long_clause.true_mask[c] != mask)
-        return at("true_mask", c, static_cast<long>(s.long_clause.true_mask[c]), static_cast<long>(mask));
+    if (long_clauses && s.f->clause_lit_count[c] <= 64 && s.long_clause.true_mask_of(c) != mask)
+        return at("true_mask", c, static_cast<long>(s.long_clause.true_mask_of(c)), static_cast<long>(mask));
     if (long_clauses) return k.weight < 1 ? at("clause_weight", c, k.weight, 1) : std::string{};
     const clause_record& r = s.three_sat.clause_records[c];
     if (r.true_var_xor != xor_of_true) return at("true_var_xor", c, r.true_var_xor, xor_of_true);
@@ -120,7 +120,7 @@ std::string add_clause_share(solver& s, int32_t c, bool repeats, expected_state&
             --e.pscore[lits[k].var_index];
         }
         if (s.three_sat.clause_records != nullptr || repeats) return {};
-        const int32_t x = s.long_clause.sat_var[c], y = s.long_clause.sat_var2[c];
+        const int32_t x = s.long_clause.sat_var_of(c), y = s.long_clause.sat_var2_of(c);
         if (!((x == a && y == b) || (x == b && y == a)))
             return "clause " + std::to_string(c) + ": satisfier pair {" + std::to_string(x) + ", " + std::to_string(y) +
                    "}, expected {" + std::to_string(a) + ", " + std::to_string(b) + "}";
@@ -185,7 +185,7 @@ std::string check_unsat_sets(solver& s, const expected_state& e) {
     for (int32_t i = 0; i < s.unsat_stack_fill_pointer; ++i) {
         int32_t c = s.unsat_stack[i];
         if (c < 0 || c >= s.f->num_clauses || e.true_count[c] != 0) return at("unsat_stack", i, c, -1);
-        const int32_t pos = records ? s.three_sat.clause_records[c].unsat_pos : s.long_clause.index_in_unsat_stack[c];
+        const int32_t pos = records ? s.three_sat.clause_records[c].unsat_pos : s.long_clause.clause_unsat_pos(c);
         if (pos != i) return at("index_in_unsat_stack", c, pos, i);
     }
     int32_t unsatvar_expected = 0;
@@ -224,11 +224,11 @@ std::string check_heavy_list(solver& s) {
     std::vector<int32_t> listed(s.f->num_clauses, 0);
     for (int32_t i = 0; i < l.weights.large_weight_clauses_count; ++i) {
         int32_t c = l.weights.large_weight_clauses[i];
-        if (c < 0 || c >= s.f->num_clauses || listed[c]++ || l.clause_weight[c] < 2)
+        if (c < 0 || c >= s.f->num_clauses || listed[c]++ || l.clause_weight_of(c) < 2)
             return at("large_weight_clauses", i, c, -1);
     }
     for (int32_t c = 0; c < s.f->num_clauses; ++c)
-        if (l.clause_weight[c] >= 2 && !listed[c]) return at("unlisted heavy clause", c, l.clause_weight[c], 1);
+        if (l.clause_weight_of(c) >= 2 && !listed[c]) return at("unlisted heavy clause", c, l.clause_weight_of(c), 1);
     return {};
 }
 

@@ -121,15 +121,15 @@ inline int32_t add_unsat_app(solver& s, St& st, int32_t x, int32_t fill) {
 }
 
 // The clause's variables' counts once it has left or joined the unsatisfied
-// clauses (the caller moved the clause itself).
-template <bool Note, class St>
-inline void leave_unsat_vars(solver& s, St& st, const int32_t* vars, int32_t n) {
+// clauses (the caller moved the clause itself). vars[k] is its k-th variable.
+template <bool Note, class St, class Vars>
+inline void leave_unsat_vars(solver& s, St& st, const Vars& vars, int32_t n) {
     int32_t fill = s.unsatvar_stack_fill_pointer;
     for (int32_t k = 0; k < n; ++k) fill = drop_unsat_app<Note>(s, st, vars[k], fill);
     s.unsatvar_stack_fill_pointer = fill;
 }
-template <bool Note, class St>
-inline void join_unsat_vars(solver& s, St& st, const int32_t* vars, int32_t n) {
+template <bool Note, class St, class Vars>
+inline void join_unsat_vars(solver& s, St& st, const Vars& vars, int32_t n) {
     int32_t fill = s.unsatvar_stack_fill_pointer;
     for (int32_t k = 0; k < n; ++k) fill = add_unsat_app<Note>(s, st, vars[k], fill);
     s.unsatvar_stack_fill_pointer = fill;

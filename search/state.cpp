@@ -30,7 +30,10 @@ void allocate_flip_rows(solver& s) {
 // nothing.
 void size_search_state(solver& s) {
     const bool three_sat = !uses_long_clause_strategy(s.f->probtype);
-    if (s.state_vars == s.f->num_vars && s.state_clauses == s.f->num_clauses && s.state_three_sat == three_sat) return;
+    const bool records = !three_sat && (long_clause_records_wanted(*s.f) || s.long_clause.records_forced);
+    if (s.state_vars == s.f->num_vars && s.state_clauses == s.f->num_clauses && s.state_three_sat == three_sat &&
+        (s.long_clause.clauses != nullptr) == records)
+        return;
     s.state_vars = s.state_clauses = -1;
     const int64_t vars = var_slots(s.f->num_vars), clauses = clause_slots(s.f->num_clauses);
     allocate_array(s.cur_soln, vars);
@@ -66,7 +69,7 @@ int64_t search_state_bytes(const formula& f) {
     int64_t per_clause = 4; // the unsatisfied set
     if (uses_long_clause_strategy(f.probtype)) {
         per_var += long_clause_bytes_per_var();
-        per_clause += long_clause_bytes_per_clause();
+        per_clause += long_clause_bytes_per_clause(f);
     } else {
         per_var += three_sat_bytes_per_var();
         per_clause += three_sat_bytes_per_clause();

@@ -17,6 +17,7 @@
 #include "instance/source.hpp"
 #include "search/accelerators.hpp"
 #include "search/binding.hpp"
+#include "search/check.hpp"
 #include "search/long_clause/probabilistic_weighting.hpp"
 #include "search/loop.hpp"
 #include "search/neighbor_rows.hpp"
@@ -202,6 +203,31 @@ void flip_and_stamp(solver& s, int32_t v) {
     s.time_stamp[v] = s.step++;
 }
 
+std::vector<step_snapshot> traced_search(solver& s, unsigned seed, int steps, const trace_options& options) {
+    std::mt19937 rng(seed);
+    std::vector<step_snapshot> trace;
+    seed_random(s.random, seed);
+    init(s);
+    s.step = 0;
+    for (int i = 0; i < steps; ++i) {
+        int32_t v = next_pick(s);
+        if (options.block_steps != nullptr) *options.block_steps += s.long_clause.blocks_on;
+        if (i % 3 == 2) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.f->num_vars));
+        if (options.forget_changes && i % 4 == 3)
+            for (int32_t x = 1; x <= s.f->num_vars; ++x)
+                if (!s.long_clause.already_in_goodvar_stack[x]) s.long_clause.conf_change[x] = false;
+        flip_and_stamp(s, v);
+        if (i % 50 == 0) {
+            EXPECT_EQ(check_search_state(s, {.scores = options.scores, .candidates_positive = true}), "")
+                << "step " << i;
+        }
+        trace.push_back({v,
+                         {s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer},
+                         {s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer}});
+    }
+    return trace;
+}
+
 void init_with(solver& s, const std::vector<int>& values) {
     unsigned seed = 1;
     for (;; ++seed) {
@@ -247,16 +273,16 @@ bool& in_goodvar_of(solver& s, int32_t v) {
     return three_sat(s) ? s.three_sat.var_records[v].in_goodvar : s.long_clause.already_in_goodvar_stack[v];
 }
 int32_t& sat_count_of(solver& s, int32_t c) {
-    return three_sat(s) ? s.three_sat.clause_records[c].sat_count : s.long_clause.sat_count[c];
+    return three_sat(s) ? s.three_sat.clause_records[c].sat_count : s.long_clause.sat_count_of(c);
 }
 int32_t& sat_var_of(solver& s, int32_t c) {
-    return three_sat(s) ? s.three_sat.clause_records[c].sat_var : s.long_clause.sat_var[c];
+    return three_sat(s) ? s.three_sat.clause_records[c].sat_var : s.long_clause.sat_var_of(c);
 }
 int32_t& clause_weight_of(solver& s, int32_t c) {
-    return three_sat(s) ? s.three_sat.clause_records[c].weight : s.long_clause.clause_weight[c];
+    return three_sat(s) ? s.three_sat.clause_records[c].weight : s.long_clause.clause_weight_of(c);
 }
 int32_t& unsat_position_of(solver& s, int32_t c) {
-    return three_sat(s) ? s.three_sat.clause_records[c].unsat_pos : s.long_clause.index_in_unsat_stack[c];
+    return three_sat(s) ? s.three_sat.clause_records[c].unsat_pos : s.long_clause.clause_unsat_pos(c);
 }
 
 } // namespace test_support

@@ -116,6 +116,25 @@ void init_with(solver& s, const std::vector<int>& values);
 int32_t next_pick(solver& s);
 void flip_and_stamp(solver& s, int32_t v);
 
+// The real search from seed on s, loaded and bound, step by step: every
+// third flip is of a random variable instead of the chosen one, so that the
+// candidate set also grows by many at once, and every 50th step ends in the
+// full state check. Each step gives the variable flipped and the candidate
+// and unsatisfied sets after it.
+struct step_snapshot {
+    int32_t flipped;
+    std::vector<int32_t> goodvars, unsat_clauses;
+    bool operator==(const step_snapshot&) const = default;
+};
+struct trace_options {
+    bool scores = true;          // check the scores too (exact only without repeated variables)
+    bool forget_changes = false; // before every fourth flip, every variable outside the candidate set (long
+                                 // clauses) forgets its change: a valid state in which the flip's neighbours
+                                 // join many at once
+    int* block_steps = nullptr;  // counts the steps chosen with the long-clause candidate blocks on
+};
+std::vector<step_snapshot> traced_search(solver& s, unsigned seed, int steps, const trace_options& options = {});
+
 // Gives clause c weight w and moves the scores with it, as a run of raises
 // and smoothings would have left them; a clause that becomes heavy is listed
 // in large_weight_clauses.

@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "search/check.hpp"
-#include "search/random_source.hpp"
-#include "search/state.hpp"
 #include "tests/support.hpp"
 
 namespace {
@@ -18,37 +14,12 @@ namespace {
 using test_support::load_and_bind;
 using test_support::uniform_formula;
 
-struct snapshot {
-    int32_t flipped;
-    std::vector<int32_t> goodvars, unsat_clauses;
-    bool operator==(const snapshot&) const = default;
-};
-
-// The real search from one seed; every third flip is of a random variable
-// instead of the chosen one, so that the set also grows by many at once.
-std::vector<snapshot> run(solver& s, const std::string& text, unsigned seed, int steps, int32_t enter, int32_t leave,
-                          int* block_steps) {
+std::vector<test_support::step_snapshot> run(solver& s, const std::string& text, unsigned seed, int steps,
+                                             int32_t enter, int32_t leave, int* block_steps) {
     load_and_bind(s, text);
     s.long_clause.blocks_enter_size = enter;
     s.long_clause.blocks_leave_size = leave;
-    std::mt19937 rng(seed);
-    std::vector<snapshot> trace;
-    seed_random(s.random, seed);
-    init(s);
-    s.step = 0;
-    for (int i = 0; i < steps; ++i) {
-        int32_t v = test_support::next_pick(s);
-        *block_steps += s.long_clause.blocks_on;
-        if (i % 3 == 2) v = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(s.f->num_vars));
-        test_support::flip_and_stamp(s, v);
-        if (i % 50 == 0) {
-            EXPECT_EQ(check_search_state(s, {.candidates_positive = true}), "") << "step " << i;
-        }
-        trace.push_back({v,
-                         {s.goodvar_stack, s.goodvar_stack + s.goodvar_stack_fill_pointer},
-                         {s.unsat_stack, s.unsat_stack + s.unsat_stack_fill_pointer}});
-    }
-    return trace;
+    return test_support::traced_search(s, seed, steps, {.block_steps = block_steps});
 }
 
 using CandidateBlocks = test_support::search_test;
@@ -70,8 +41,9 @@ TEST_F(CandidateBlocks, SearchIsTheSameWithAndWithoutTheBlocks) {
     for (const block_case& c : cases) {
         SCOPED_TRACE(c.name);
         int with_blocks = 0, without = 0;
-        const std::vector<snapshot> walked = run(s, c.text, 11, 4000, 1 << 30, 1 << 30, &without);
-        const std::vector<snapshot> blocked = run(s, c.text, 11, 4000, c.enter, c.leave, &with_blocks);
+        const std::vector<test_support::step_snapshot> walked = run(s, c.text, 11, 4000, 1 << 30, 1 << 30, &without);
+        const std::vector<test_support::step_snapshot> blocked = run(s, c.text, 11, 4000, c.enter, c.leave,
+                                                                     &with_blocks);
         EXPECT_EQ(without, 0);
         EXPECT_GT(with_blocks, 100) << "the blocks must be on for a good part of the run";
         ASSERT_EQ(walked.size(), blocked.size());

@@ -31,8 +31,14 @@ using test_support::set_weight;
 
 int32_t total_weight(const solver& s) {
     int64_t sum = 0;
-    for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.long_clause.clause_weight[c];
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) sum += s.long_clause.clause_weight_of(c);
     return static_cast<int32_t>(sum);
+}
+
+std::vector<int32_t> sat_counts(const solver& s) {
+    std::vector<int32_t> counts;
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) counts.push_back(s.long_clause.sat_count_of(c));
+    return counts;
 }
 
 // ---------------------------------------------------------------------------
@@ -115,16 +121,16 @@ TEST_P(FlipLargeTransition, SatisfierPair) {
     init_with(s, t.values);
     set_weight(s, 0, 3);
     if (t.preset_sat_var != 0) {
-        s.long_clause.sat_var[0] = t.preset_sat_var;
-        s.long_clause.sat_var2[0] = t.preset_sat_var2;
+        s.long_clause.sat_var_of(0) = t.preset_sat_var;
+        s.long_clause.sat_var2_of(0) = t.preset_sat_var2;
     }
     ASSERT_EQ(check_search_state(s, {.candidates_positive = false}), "");
 
     flip_large(s, t.flipped);
-    EXPECT_EQ(s.long_clause.sat_count[0], t.count);
-    EXPECT_EQ(s.long_clause.sat_var[0], t.sat_var);
+    EXPECT_EQ(s.long_clause.sat_count_of(0), t.count);
+    EXPECT_EQ(s.long_clause.sat_var_of(0), t.sat_var);
     if (t.sat_var2 != 0) {
-        EXPECT_EQ(s.long_clause.sat_var2[0], t.sat_var2);
+        EXPECT_EQ(s.long_clause.sat_var2_of(0), t.sat_var2);
     }
     EXPECT_EQ(check_search_state(s), "");
 }
@@ -159,12 +165,12 @@ TEST_F(FlipLarge, TwoToOneMovesTheBreakOfWeightWToTheSurvivor) {
         load_and_bind(s, "p cnf 5 1\n1 -2 3 -4 5 0\n");
         init_with(s, {1, 0, 0, 1, 0});
         set_weight(s, 0, 3);
-        ASSERT_EQ(s.long_clause.sat_var[0], 1);
-        ASSERT_EQ(s.long_clause.sat_var2[0], 2);
+        ASSERT_EQ(s.long_clause.sat_var_of(0), 1);
+        ASSERT_EQ(s.long_clause.sat_var2_of(0), 2);
         const int32_t survivor = 3 - flipped;
         const int32_t before = s.long_clause.score[survivor];
         flip_large(s, flipped);
-        EXPECT_EQ(s.long_clause.sat_var[0], survivor);
+        EXPECT_EQ(s.long_clause.sat_var_of(0), survivor);
         EXPECT_EQ(s.long_clause.score[survivor], before - 3);
     }
 }
@@ -193,7 +199,7 @@ TEST_F(FlipLarge, FlipAndUndoRestoreScores) {
     for (int32_t v = 1; v <= s.f->num_vars; ++v) {
         const std::vector<int32_t> scores(s.long_clause.score, s.long_clause.score + s.f->num_vars + 1),
             ps(s.long_clause.pscore, s.long_clause.pscore + s.f->num_vars + 1);
-        const std::vector<int32_t> counts(s.long_clause.sat_count, s.long_clause.sat_count + s.f->num_clauses);
+        const std::vector<int32_t> counts = sat_counts(s);
         flip_large(s, v);
         ASSERT_EQ(check_search_state(s), "") << "variable " << v;
         flip_large(s, v);
@@ -201,8 +207,7 @@ TEST_F(FlipLarge, FlipAndUndoRestoreScores) {
             << "variable " << v;
         ASSERT_EQ(std::vector<int32_t>(s.long_clause.pscore, s.long_clause.pscore + s.f->num_vars + 1), ps)
             << "variable " << v;
-        ASSERT_EQ(std::vector<int32_t>(s.long_clause.sat_count, s.long_clause.sat_count + s.f->num_clauses), counts)
-            << "variable " << v;
+        ASSERT_EQ(sat_counts(s), counts) << "variable " << v;
         ASSERT_EQ(check_search_state(s), "") << "variable " << v;
     }
 }
@@ -216,13 +221,13 @@ TEST_F(FlipLarge, ComplementaryPairEndsWhereItStarted) {
         load_and_bind(s, "p cnf 4 1\n1 -1 2 3 0\n"); // four variables: the long-clause class
         ASSERT_EQ(s.f->probtype, class_uniform_4_5);
         init_with(s, {x, 0, 0});
-        ASSERT_EQ(s.long_clause.sat_count[0], 1);
+        ASSERT_EQ(s.long_clause.sat_count_of(0), 1);
         const std::vector<int32_t> ps(s.long_clause.pscore, s.long_clause.pscore + 4);
         const int32_t s2 = s.long_clause.score[2], s3 = s.long_clause.score[3];
         flip_large(s, 1);
         EXPECT_EQ(s.cur_soln[1], 1 - x);
-        EXPECT_EQ(s.long_clause.sat_count[0], 1);
-        EXPECT_EQ(s.long_clause.sat_var[0], 1);
+        EXPECT_EQ(s.long_clause.sat_count_of(0), 1);
+        EXPECT_EQ(s.long_clause.sat_var_of(0), 1);
         EXPECT_EQ(std::vector<int32_t>(s.long_clause.pscore, s.long_clause.pscore + 4), ps);
         EXPECT_EQ(s.long_clause.score[2], s2);
         EXPECT_EQ(s.long_clause.score[3], s3);

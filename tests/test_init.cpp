@@ -76,7 +76,7 @@ void expect_init_orders(const solver& s) {
             }
         } else if (large && true_vars.size() == 2) {
             EXPECT_EQ(test_support::sat_var_of(s, c), true_vars[0]) << "clause " << c;
-            EXPECT_EQ(s.long_clause.sat_var2[c], true_vars[1]) << "clause " << c;
+            EXPECT_EQ(s.long_clause.sat_var2_of(c), true_vars[1]) << "clause " << c;
         } else if (!large) {
             EXPECT_EQ(test_support::sat_var_of(s, c), true_vars.back()) << "clause " << c; // the last true literal
         }
@@ -208,9 +208,9 @@ protected:
         // "Not written" sentinels; the 3-SAT strategy keeps no second satisfier.
         for (int32_t c = 0; c < s.f->num_clauses; ++c) test_support::sat_var_of(s, c) = -5;
         if (uses_long_clause_strategy(type))
-            for (int32_t c = 0; c < s.f->num_clauses; ++c) s.long_clause.sat_var2[c] = -5;
+            for (int32_t c = 0; c < s.f->num_clauses; ++c) s.long_clause.sat_var2_of(c) = -5;
         else
-            ASSERT_EQ(s.long_clause.sat_var2, nullptr);
+            ASSERT_EQ(s.long_clause.clauses, nullptr);
         seed_random(s.random, seed);
         init(s);
         ASSERT_EQ(current_values(s), std::vector<int32_t>(value.begin(), value.begin() + s.f->num_vars + 1));
@@ -246,7 +246,7 @@ TEST_F(InitCase, SameTrueLiteralTwiceIsNeitherMakeNorBreak) {
     load_and_init("p cnf 4 1\n" + t(1) + f(2) + t(1) + f(3) + "0\n", 1);
     EXPECT_EQ(test_support::sat_count_of(s, 0), 2);
     EXPECT_EQ(test_support::sat_var_of(s, 0), 1);
-    EXPECT_EQ(s.long_clause.sat_var2[0], 1);
+    EXPECT_EQ(s.long_clause.sat_var2_of(0), 1);
     EXPECT_EQ(s.long_clause.pscore[1], -2);
     EXPECT_EQ(test_support::score_of(s, 1), 0);
 }
@@ -254,7 +254,7 @@ TEST_F(InitCase, SameTrueLiteralTwiceIsNeitherMakeNorBreak) {
 TEST_F(InitCase, TwoTrueLiteralsAtFirstAndThirdPlace) {
     load_and_init("p cnf 4 1\n" + t(1) + f(2) + t(3) + f(4) + "0\n", 1);
     EXPECT_EQ(test_support::sat_var_of(s, 0), 1);
-    EXPECT_EQ(s.long_clause.sat_var2[0], 3);
+    EXPECT_EQ(s.long_clause.sat_var2_of(0), 3);
     EXPECT_EQ(s.long_clause.pscore[1], -1);
     EXPECT_EQ(s.long_clause.pscore[3], -1);
     EXPECT_EQ(s.long_clause.pscore[2], 0);
@@ -262,7 +262,7 @@ TEST_F(InitCase, TwoTrueLiteralsAtFirstAndThirdPlace) {
 
     load_and_init("p cnf 3 1\n" + t(1) + f(2) + t(3) + "0\n", 0);
     EXPECT_EQ(test_support::sat_var_of(s, 0), 3);
-    EXPECT_EQ(s.long_clause.sat_var2, nullptr);
+    EXPECT_EQ(s.long_clause.clauses, nullptr);
     EXPECT_EQ(s.long_clause.pscore, nullptr);
 }
 

@@ -227,8 +227,8 @@ TEST_F(PickLarge, WalkDrawsAfterTheWeightingStep) {
         seed_random(s.random, seed);
         EXPECT_EQ(pick_var_large(s), second % 2 == 0 ? 1 : 6);
         EXPECT_EQ(next_random(s.random), third);
-        EXPECT_EQ(s.long_clause.clause_weight[0], 2); // the step raised: nothing was listed
-        EXPECT_EQ(s.long_clause.clause_weight[1], 2);
+        EXPECT_EQ(s.long_clause.clause_weight_of(0), 2); // the step raised: nothing was listed
+        EXPECT_EQ(s.long_clause.clause_weight_of(1), 2);
     }
     EXPECT_GT(told_apart, 0);
 }

@@ -39,7 +39,7 @@ std::vector<int32_t> listed(const solver& s) {
 }
 std::vector<int32_t> weights(const solver& s) {
     std::vector<int32_t> out;
-    for (int32_t c = 0; c < s.f->num_clauses; ++c) out.push_back(s.long_clause.clause_weight[c]);
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) out.push_back(s.long_clause.clause_weight_of(c));
     return out;
 }
 std::vector<int32_t> candidates(const solver& s) {
@@ -138,8 +138,8 @@ TEST_F(ProbabilisticWeighting, OneDrawPerCallDecidesTheStep) {
             update_clause_weights_large_sat(s);
             EXPECT_EQ(next_random(s.random), expected_next);
             // A smoothing lowers the satisfied clause 1; a raise lifts the unsatisfied clause 0.
-            EXPECT_EQ(s.long_clause.clause_weight[1], smooth ? 1 : 2);
-            EXPECT_EQ(s.long_clause.clause_weight[0], smooth ? 2 : 3);
+            EXPECT_EQ(s.long_clause.clause_weight_of(1), smooth ? 1 : 2);
+            EXPECT_EQ(s.long_clause.clause_weight_of(0), smooth ? 2 : 3);
             EXPECT_EQ(check_search_state(s, {.candidates_positive = false}), "");
             (smooth ? smooths : raises) += 1;
         }

@@ -12,12 +12,16 @@ void allocate_long_clause_state(solver& s, int64_t vars, int64_t clauses) {
     allocate_array(l.index_in_unsatvar_stack, vars);
     allocate_array(l.conf_change, vars);
     allocate_array(l.already_in_goodvar_stack, vars);
-    allocate_array(l.sat_count, clauses);
-    allocate_array(l.sat_var, clauses);
-    allocate_array(l.clause_weight, clauses);
-    allocate_array(l.index_in_unsat_stack, clauses);
-    allocate_array(l.sat_var2, clauses);
-    allocate_array(l.true_mask, clauses);
+    if (long_clause_records_wanted(*s.f) || l.records_forced) {
+        allocate_array(l.clauses, clauses);
+    } else {
+        allocate_array(l.sat_count, clauses);
+        allocate_array(l.sat_var, clauses);
+        allocate_array(l.clause_weight, clauses);
+        allocate_array(l.index_in_unsat_stack, clauses);
+        allocate_array(l.sat_var2, clauses);
+        allocate_array(l.true_mask, clauses);
+    }
     allocate_array(l.weights.large_weight_clauses, clauses);
     allocate_array(l.candidate_position, vars);
     allocate_array(l.doomed, vars);
@@ -44,6 +48,7 @@ void release_long_clause_state(solver& s) {
     release_array(l.index_in_unsatvar_stack);
     release_array(l.conf_change);
     release_array(l.already_in_goodvar_stack);
+    release_array(l.clauses);
     release_array(l.sat_count);
     release_array(l.sat_var);
     release_array(l.clause_weight);
@@ -67,7 +72,9 @@ void release_long_clause_state(solver& s) {
 }
 
 // Score, secondary score, unsatisfied count, index and flag per variable;
-// satisfier, pair partner, count, weight, index and mask per clause, and
-// the heavy list.
+// the fields (a record or one entry of each array) and the heavy list per
+// clause.
 int64_t long_clause_bytes_per_var() { return 4 * 4 + 2; }
-int64_t long_clause_bytes_per_clause() { return 5 * 4 + 8 + 4; }
+int64_t long_clause_bytes_per_clause(const formula& f) {
+    return (long_clause_records_wanted(f) ? int64_t{sizeof(long_clause_record)} : 5 * 4 + 8) + 4;
+}

@@ -28,7 +28,7 @@ void update_clause_weights_large_sat(solver& s) {
 void inc_clause_weights_large_sat(solver& s) {
     for (int32_t i = 0; i < s.unsat_stack_fill_pointer; ++i) {
         int32_t c = s.unsat_stack[i];
-        if (++s.long_clause.clause_weight[c] == 2)
+        if (++s.long_clause.clause_weight_of(c) == 2)
             s.long_clause.weights.large_weight_clauses[s.long_clause.weights.large_weight_clauses_count++] = c;
     }
     raise_unsat_var_scores(s, s.long_clause);
@@ -42,18 +42,18 @@ void smooth_clause_weights_large_sat(solver& s) {
     int32_t i = 0;
     while (i < s.long_clause.weights.large_weight_clauses_count) {
         int32_t c = s.long_clause.weights.large_weight_clauses[i];
-        if (s.long_clause.sat_count[c] == 0) {
+        if (s.long_clause.sat_count_of(c) == 0) {
             ++i;
             continue;
         }
         bool removed = false;
-        if (--s.long_clause.clause_weight[c] == 1) {
+        if (--s.long_clause.clause_weight_of(c) == 1) {
             s.long_clause.weights.large_weight_clauses[i] =
                 s.long_clause.weights.large_weight_clauses[--s.long_clause.weights.large_weight_clauses_count];
             removed = true;
         }
-        if (s.long_clause.sat_count[c] == 1) {
-            int32_t v = s.long_clause.sat_var[c];
+        if (s.long_clause.sat_count_of(c) == 1) {
+            int32_t v = s.long_clause.sat_var_of(c);
             ++s.long_clause.score[v]; // its break fell by one
             push_goodvar_if_eligible(s, s.long_clause, v);
         }

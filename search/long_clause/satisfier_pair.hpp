@@ -17,10 +17,10 @@ inline void take_true_pair(solver& s, int32_t c) {
         if (s.cur_soln[x] != e->polarity) continue;
         --l.pscore[x];
         if (!first) {
-            l.sat_var2[c] = x;
+            l.sat_var2_of(c) = x;
             return;
         }
-        l.sat_var[c] = x;
+        l.sat_var_of(c) = x;
         first = false;
     }
 }

@@ -21,7 +21,7 @@ int32_t pick_var_large(solver& s);
 void allocate_long_clause_state(solver& s, int64_t vars, int64_t clauses);
 void release_long_clause_state(solver& s);
 int64_t long_clause_bytes_per_var();
-int64_t long_clause_bytes_per_clause();
+int64_t long_clause_bytes_per_clause(const formula& f);
 
 // A try's start, after the shared part drew the assignment: every variable's
 // fields, the clause pass (which may stop at init_should_stop()), then,

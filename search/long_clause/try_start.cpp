@@ -22,7 +22,7 @@ void start_long_clause_variables(solver& s) {
 // scores and the satisfier pairs.
 void start_long_clause_clauses(solver& s) {
     long_clause_state& l = s.long_clause;
-    for (int32_t c = 0; c < s.f->num_clauses; ++c) l.clause_weight[c] = 1;
+    for (int32_t c = 0; c < s.f->num_clauses; ++c) l.clause_weight_of(c) = 1;
     for (int32_t c = 0; c < s.f->num_clauses; ++c) {
         if (init_should_stop(s, c)) return;
         const lit_entry* lits = s.f->clause_lit[c];
@@ -31,12 +31,12 @@ void start_long_clause_clauses(solver& s) {
         for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
             if (s.cur_soln[lits[k].var_index] == lits[k].polarity) {
                 ++count;
-                l.sat_var[c] = lits[k].var_index;
+                l.sat_var_of(c) = lits[k].var_index;
                 mask |= uint64_t{1} << (k & 63);
             }
         }
-        l.sat_count[c] = count;
-        l.true_mask[c] = mask;
+        l.sat_count_of(c) = count;
+        l.true_mask_of(c) = mask;
         if (count == 0) {
             push_unsat_clause(s, l, c);
             for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k) {
@@ -44,7 +44,7 @@ void start_long_clause_clauses(solver& s) {
                 if (++l.unsat_app_count[x] == 1) push_unsat_var(s, l, x);
             }
         } else if (count == 1) {
-            --l.score[l.sat_var[c]]; // its only true literal breaks c
+            --l.score[l.sat_var_of(c)]; // its only true literal breaks c
         }
     }
 }
@@ -53,10 +53,10 @@ void start_secondary_scores(solver& s) {
     long_clause_state& l = s.long_clause;
     for (int32_t c = 0; c < s.f->num_clauses; ++c) {
         const lit_entry* lits = s.f->clause_lit[c];
-        if (l.sat_count[c] == 1) {
+        if (l.sat_count_of(c) == 1) {
             for (int32_t k = 0; k < s.f->clause_lit_count[c]; ++k)
-                if (lits[k].var_index != l.sat_var[c]) ++l.pscore[lits[k].var_index];
-        } else if (l.sat_count[c] == 2) {
+                if (lits[k].var_index != l.sat_var_of(c)) ++l.pscore[lits[k].var_index];
+        } else if (l.sat_count_of(c) == 2) {
             take_true_pair(s, c);
         }
     }
