@@ -36,10 +36,11 @@ void print_help() {
     emit("                   '%' then '0' is allowed); without it they are read as");
     emit("                   always and a warning goes to standard error");
     emit("  -j N, --threads=N race the seeds seed .. seed + N - 1 in N threads over");
-    emit("                   the formula read once (N up to 4096); the first to find");
-    emit("                   a model stops the others, the lowest seed of those that");
-    emit("                   found one wins, and the report is that seed's own run,");
-    emit("                   behind a line naming it:   brennik -j 8 f.cnf 1");
+    emit("                   the formula read once (N up to 4096); the seed that");
+    emit("                   finds a model in the fewest flips wins (ties to the");
+    emit("                   lower seed) whatever the cores, and the report is that");
+    emit("                   seed's own run, behind a line naming it:");
+    emit("                   brennik -j 8 f.cnf 1");
     emit("                   With threads, -t and the time lines count wall-clock");
     emit("                   seconds, --tries and --steps hold for every seed, -v");
     emit("                   prints a progress line per seed and sums the statistics");

@@ -149,9 +149,11 @@ BRENNIK_API int brennik_set_time_limit(brennik_solver* solver, double seconds);
 /* Threads for the next solves (BRENNIK_DEFAULT_THREADS, at most
  * BRENNIK_MAX_THREADS): with more than 1, a solve races the seeds seed ..
  * seed + threads - 1 in that many threads over the formula built once, as
- * "brennik --threads=N FILE SEED" does. The
- * first seed to find a model stops the others; of those that found one
- * before they stopped, the lowest seed wins. The model and the statistics
+ * "brennik --threads=N FILE SEED" does: the seed that finds a model in
+ * the fewest flips (its failed tries' steps and those of the last) wins,
+ * ties to the lower seed, whatever the cores and the load; a time limit,
+ * the terminate callback or the interrupt ends the race at once with the
+ * best found by then. The model and the statistics
  * are the winner's (without one, the first seed's), exactly those of a
  * solve with the winner's seed alone; the best assignment is the winner's,
  * or the one with the fewest unsatisfied clauses of any seed. The

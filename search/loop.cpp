@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "instance/formula.hpp"
+#include "search/race_bound.hpp"
 #include "search/state.hpp"
 
 #ifdef BRENNIK_CHECK
@@ -62,7 +63,8 @@ void run_try(solver& s, int32_t max_steps) {
             s.step_budget.store(next_budget(s, max_steps), std::memory_order_relaxed);
             if (s.stop_flag != nullptr) std::atomic_thread_fence(std::memory_order_seq_cst); // as in local_search
             // A step that satisfied the formula ends the try as solved.
-            if (s.unsat_stack_fill_pointer != 0 && stop_asked(s, s.search_poll)) {
+            if (s.unsat_stack_fill_pointer != 0 &&
+                (stop_asked(s, s.search_poll) || (s.race != nullptr && race_lost(s)))) {
                 s.search_stopped = true;
                 return;
             }
@@ -83,6 +85,11 @@ void local_search(solver& s, int32_t max_steps) {
     if (s.stop_flag != nullptr) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (s.stop_flag->load(std::memory_order_relaxed)) s.step_budget.store(0, std::memory_order_relaxed);
+    }
+    // In a race the budget also ends where the lane could no longer win.
+    if (s.race != nullptr && s.unsat_stack_fill_pointer != 0 && race_lost(s)) {
+        s.search_stopped = true;
+        return;
     }
     if (s.track_fewest) {
         s.flips_since_fewer = 0;

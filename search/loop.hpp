@@ -15,7 +15,10 @@ void local_search(solver& s, int32_t max_steps);
 // whoever lowers it (a timer's signal handler, say) has the loop call
 // search_poll at the next step, after the budget is put back. search_poll
 // returns true to end the try there (search_stopped tells); it must not
-// change the search. Without a poll routine, nothing is called.
+// change the search. Without a poll routine, nothing is called. In a race a
+// poll also ends the try where the lane can no longer win
+// (search/race_bound.hpp), and lowers the budget to the last step at which
+// it still can.
 //
 // fewest_unsat is the fewest unsatisfied clauses seen so far in the current
 // try (its start included), kept only while track_fewest is set: the loop

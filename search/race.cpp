@@ -43,6 +43,22 @@ void share_records(solver& first, solver& other) {
 
 namespace {
 
+// Lane found a model after flips in all: the race's best when it beats it,
+// and every lane polls at its next step to see the new bound.
+void note_model(race_track& race, int32_t lane, int64_t flips) {
+    {
+        std::lock_guard<std::mutex> hold(race.best.lock);
+        if (flips > race.best.flips || (flips == race.best.flips && lane > race.best.lane)) return;
+        race.best.flips = flips;
+        race.best.lane = lane;
+        race.best.version.fetch_add(1, std::memory_order_relaxed);
+    }
+    // Pairs with race_lost's fence between storing its budget and reading
+    // the version: a lane that overwrites our lowered budget sees the version.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    poll_race_now(race);
+}
+
 struct race_run {
     race_track& race;
     int32_t tries_limit;
@@ -81,6 +97,8 @@ void run_lane(race_run& run, race_lane& lane) {
     const double started = thread_cpu_seconds();
     solver& s = *lane.s;
     s.stop_flag = &run.race.stop;
+    s.race = &run.race.best;
+    s.race_lane = static_cast<int32_t>(i);
     try {
         lane.tries = run_tries(s, run.tries_limit, run.flips_limit, run.hooks);
         lane.solved = s.unsat_stack_fill_pointer == 0 && s.tries_made > 0 && !s.search_stopped;
@@ -88,8 +106,10 @@ void run_lane(race_run& run, race_lane& lane) {
         lane.out_of_memory = true;
     }
     s.stop_flag = nullptr;
+    s.race = nullptr;
     lane.cpu_seconds = thread_cpu_seconds() - started;
-    if (lane.solved || lane.out_of_memory) stop_race(run.race);
+    if (lane.solved) note_model(run.race, s.race_lane, s.total_flips);
+    if (lane.out_of_memory) stop_race(run.race);
     if (run.race.running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     std::lock_guard<std::mutex> hold(run.lock);
     run.ended.notify_all();
@@ -109,6 +129,8 @@ bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const 
         return false;
     }
     race.running.store(race.count, std::memory_order_relaxed);
+    race.best.flips = INT64_MAX;
+    race.best.lane = INT32_MAX;
     // The lanes take no asynchronous signal: the calling thread takes them
     // (a handler that ends the process may run there, never amid a step).
     sigset_t all, before;
@@ -142,12 +164,8 @@ bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const 
         }
     }
     for (std::thread& t : threads) t.join();
-    for (int32_t i = 0; i < race.count; ++i) {
-        if (race.lanes[i].solved) {
-            winner = i;
-            break;
-        }
-    }
+    // Every lane that found a model noted it.
+    if (race.best.lane != INT32_MAX) winner = race.best.lane;
     return true;
 }
 

@@ -1,9 +1,12 @@
 // A race of searches over one formula: each lane a solver of its own (its
 // own seed and state, the formula shared), each in a thread of its own. The
-// first lane to satisfy the formula stops the others; of the lanes that
-// did before they stopped, the lowest wins, so that which lane wins
-// depends on the race itself and not on how the threads were scheduled
-// after it.
+// winner is the lane whose search reaches a model in the fewest flips (the
+// steps of its failed tries and of the try that found it), ties to the
+// lower lane: a lane stops once it can no longer win, and the others run on
+// until they cannot either. So the winner is what the seeds' own searches
+// make it, whatever the cores, the load or the order in which the threads
+// run; only a stop from outside (a time limit, a signal) ends the race at
+// once, with the best found by then.
 #pragma once
 
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "instance/formula.hpp"
+#include "search/race_bound.hpp"
 #include "search/solver.hpp"
 #include "search/tries.hpp"
 
@@ -30,6 +34,7 @@ struct race_track {
     int32_t count = 0;
     std::atomic<bool> stop{false};   // set: every lane ends at its next poll
     std::atomic<int32_t> running{0}; // lanes not finished
+    race_best best;
 };
 
 // Has every lane after the first use the first one's read-only records

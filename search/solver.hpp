@@ -47,6 +47,8 @@
 #include "search/random_source.hpp"
 #include "search/three_sat/state.hpp"
 
+struct race_best; // search/race.hpp
+
 // The flips' scratch rows (search/flip_parts.hpp): flip_row_count rows of
 // flip_row_stride entries, one after another, as many as the longest
 // occurrence list has.
@@ -123,6 +125,10 @@ struct solver {
     // Set from another thread to end the search at its next poll (whoever
     // sets it lowers step_budget too); null: none.
     const std::atomic<bool>* stop_flag = nullptr;
+    // In a race (search/race.hpp): the best model found so far, which this
+    // lane must beat to win, and the lane's number; null: none.
+    race_best* race = nullptr;
+    int32_t race_lane = 0;
     const int8_t* initial_phases = nullptr;
 
     // Of the last run_tries (search/tries.hpp).

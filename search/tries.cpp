@@ -1,6 +1,7 @@
 #include "search/tries.hpp"
 
 #include "search/loop.hpp"
+#include "search/race_bound.hpp"
 #include "search/state.hpp"
 
 int32_t run_tries(solver& s, int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks) {
@@ -10,7 +11,7 @@ int32_t run_tries(solver& s, int32_t tries_limit, int32_t flips_limit, const try
     s.search_stopped = false;
     for (; i <= tries_limit; ++i) {
         // A limit may have passed before the try (while reading, or in init).
-        if (stop_asked(s, s.search_poll)) {
+        if (stop_asked(s, s.search_poll) || (s.race != nullptr && race_lost_before_try(s))) {
             s.search_stopped = true;
             s.step = 0;
             break;

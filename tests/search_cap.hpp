@@ -29,12 +29,13 @@ inline bool reached_time_limit(const run_result& r) { return r.out.find("c time 
 // on a search that has to end in an answer. A run that reaches the cap
 // fails the test fatally; once a test has failed fatally its later
 // searches do not run (they return status -1 and no output), so that a
-// broken search costs a test one cap, not one per run.
-inline run_result run_search(const std::vector<std::string>& args) {
+// broken search costs a test one cap, not one per run. cpus as for
+// run_brennik.
+inline run_result run_search(const std::vector<std::string>& args, int cpus = 0) {
     if (::testing::Test::HasFatalFailure()) return {};
     std::vector<std::string> capped = {"-t", search_cap};
     capped.insert(capped.end(), args.begin(), args.end());
-    run_result r = run_brennik(capped);
+    run_result r = run_brennik(capped, cpus);
     if (reached_time_limit(r)) {
         [&] { FAIL() << "no answer within the cap of " << search_cap << " s:\n" << r.out; }();
     }

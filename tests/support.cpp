@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,11 +123,18 @@ std::string cnfcheck(const std::string& formula_path, const std::string& report)
     return status == 0 ? "" : verdict + " (status " + std::to_string(status) + ")";
 }
 
-run_result run_brennik(const std::vector<std::string>& args) {
+run_result run_brennik(const std::vector<std::string>& args, int cpus) {
     std::string out_path = temp_file("", ".out"), err_path = temp_file("", ".err");
     run_result result;
     pid_t pid = fork();
     if (pid == 0) {
+        cpu_set_t allowed, kept;
+        if (cpus > 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+            CPU_ZERO(&kept);
+            for (int cpu = 0, left = cpus; cpu < CPU_SETSIZE && left > 0; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &kept), --left;
+            sched_setaffinity(0, sizeof kept, &kept);
+        }
         int in = open("/dev/null", O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
         int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);

@@ -70,8 +70,9 @@ struct run_result {
 // status.
 std::string cnfcheck(const std::string& formula_path, const std::string& report);
 
-// Runs the brennik binary with args and no standard input.
-run_result run_brennik(const std::vector<std::string>& args);
+// Runs the brennik binary with args and no standard input; on the first
+// cpus of the CPUs it may use only, when cpus is positive.
+run_result run_brennik(const std::vector<std::string>& args, int cpus = 0);
 
 // In a forked child whose descriptors are set up: becomes the brennik
 // binary with args (status 127 if it cannot).

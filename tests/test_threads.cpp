@@ -45,9 +45,30 @@ long winner_of(const run_result& r) {
     return -1;
 }
 
+// The flips after which a run found its model (-v), -1 without one.
+long flips_to_model(const run_result& r) {
+    long flips = -1;
+    bool satisfied = false;
+    for (const std::string& line : r.lines) {
+        satisfied = satisfied || line == "s SATISFIABLE";
+        std::sscanf(line.c_str(), "c flips = %ld", &flips);
+    }
+    return satisfied ? flips : -1;
+}
+
+// The race names the seed that found a model in the fewest flips (ties to
+// the lower seed) and reports its own two-argument run, the same on one CPU
+// as on all of them.
 void expect_winners_own_run(const std::string& formula, int first_seed, int threads,
                             const std::vector<std::string>& options = {}) {
     SCOPED_TRACE(formula + " --threads=" + std::to_string(threads) + " seed " + std::to_string(first_seed));
+    long fewest = -1, expected_winner = -1;
+    for (int seed = first_seed; seed < first_seed + threads; ++seed) {
+        std::vector<std::string> own = options;
+        own.insert(own.end(), {"-v", formula, std::to_string(seed)});
+        const long flips = flips_to_model(test_support::run_search(own));
+        if (flips >= 0 && (fewest < 0 || flips < fewest)) fewest = flips, expected_winner = seed;
+    }
     std::vector<std::string> args = options;
     args.insert(args.end(), {"--threads=" + std::to_string(threads), formula, std::to_string(first_seed)});
     const run_result race = test_support::run_search(args);
@@ -55,9 +76,11 @@ void expect_winners_own_run(const std::string& formula, int first_seed, int thre
     const long winner = winner_of(race);
     ASSERT_GE(winner, first_seed) << race.out;
     ASSERT_LT(winner, first_seed + threads);
+    EXPECT_EQ(winner, expected_winner) << "the fewest flips: " << fewest;
     if (race.out.find("\nv ") != std::string::npos) {
         EXPECT_EQ(cnfcheck(formula, race.out), "");
     }
+    EXPECT_EQ(without_time(test_support::run_search(args, 1).lines), without_time(race.lines)) << "on one CPU";
 
     std::vector<std::string> one = options;
     one.insert(one.end(), {formula, std::to_string(winner)});

@@ -288,9 +288,10 @@ class Solver:
         default to the program's: seed 1, 10000001 tries of 2000000000 steps,
         no time limit (None, 0 or infinity). threads (default 1) races the
         seeds seed .. seed + threads - 1 in that many threads, as
-        brennik --threads does: the lowest seed of those that found a model
-        first wins, and get_model() and accum_stats() are its own; the time
-        limit is then wall-clock seconds."""
+        brennik --threads does: the seed that finds a model in the fewest
+        flips wins, ties to the lower seed, whatever the cores, and
+        get_model() and accum_stats() are its own; the time limit is then
+        wall-clock seconds."""
         self._live()
         units = [_literal(lit) for lit in assumptions]
         seed = _integer(_DEFAULT_SEED if seed is None else seed, _INT32_MIN, _INT32_MAX, "seed")

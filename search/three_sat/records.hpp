@@ -38,7 +38,7 @@ static_assert(sizeof(flip_record) == 32, "two records to a cache line");
 // Per clause (index 0 to num_clauses - 1). The 3-SAT strategy keeps each
 // clause's state in one record of half a cache line: a change of the
 // clause's count reads and writes only there. The long-clause strategy keeps
-// one array per field, as its flip reads the truth masks apart.
+// its own layouts (search/long_clause/state.hpp).
 struct clause_record {
     int32_t sat_count;    // true literals, repeats counted
     int32_t sat_var;      // exact when sat_count is 1

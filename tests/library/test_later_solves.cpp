@@ -1,7 +1,7 @@
 // Many solves in one process, each compared with the program's run: on one
 // solver with seed after seed, read from the file or built from added
-// clauses, with clauses or an assumption between, and on a new solver after
-// the old one was deleted. Formulas with repeated literals and tautologies, under both
+// clauses, with clauses or an assumption or a race of threads between, and
+// on a new solver after the old one was deleted. Formulas with repeated literals and tautologies, under both
 // strategies and with clauses up to and beyond 64 literals, where entries of
 // the search state that a try does not set carry over from the try before.
 #include <gtest/gtest.h>
@@ -102,6 +102,18 @@ TEST_P(LaterSolves, RepeatTheProgram) {
         add_clauses(s, {clauses.begin(), half});
         EXPECT_GE(brennik_solve(s), BRENNIK_UNKNOWN);
         add_clauses(s, {half, clauses.end()});
+        solve_as_program(s, 3);
+    }
+    {
+        // The same after a race of threads, whose first seed's solver lent
+        // what it had built of the formula to the others.
+        solver_handle s;
+        const auto half = clauses.begin() + static_cast<std::ptrdiff_t>(clauses.size() / 2);
+        add_clauses(s, {clauses.begin(), half});
+        ASSERT_EQ(brennik_set_threads(s, 4), BRENNIK_OK);
+        EXPECT_GE(brennik_solve(s), BRENNIK_UNKNOWN);
+        add_clauses(s, {half, clauses.end()});
+        ASSERT_EQ(brennik_set_threads(s, 1), BRENNIK_OK);
         solve_as_program(s, 3);
     }
     std::remove(path.c_str());

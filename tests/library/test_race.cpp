@@ -1,15 +1,13 @@
-// The winner of a race of seeds: of those that found a model before they
-// stopped, the lowest seed. Which seeds get that far is up to the threads,
-// so a single race proves nothing; over a formula that every seed satisfies
-// with its first assignment, each lane taking a while to set up its try,
-// the first seed nearly always finds its model before any other can stop
-// it, and some other seeds find theirs too. Each race must give the model of
-// one seed's own solve, and over several races the first seed must win at
-// least once: a rule that took any seed but the lowest would hardly ever let
-// it.
+// The winner of a race of seeds: the seed whose own solve reaches a model
+// in the fewest flips, ties to the lower seed, whatever the threads did.
+// Over a formula that every seed satisfies with its first assignment (each
+// lane taking a while to set up its try, so that they finish in any order)
+// that is always the first seed; over a random formula, the seed of the
+// fewest flips, race after race.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "brennik.h"
@@ -19,45 +17,72 @@ namespace {
 
 using namespace library_test;
 
-TEST(LibraryRace, LowestSeedThatFoundAModelWins) {
-    const int32_t n = 20000, threads = 8, first_seed = 11;
-    clause_list clauses;
-    for (int32_t v = 1; v <= n; ++v) clauses.push_back({v, -v, v * 7 % n + 1});
+struct own_solve {
+    std::vector<int32_t> model;
+    int64_t flips;
+};
 
-    // Each seed's own model: its first assignment.
-    std::vector<std::vector<int32_t>> own;
+// Each seed's own solve of clauses.
+std::vector<own_solve> solve_alone(const clause_list& clauses, int32_t first_seed, int32_t threads, int64_t steps) {
+    std::vector<own_solve> own;
     for (int32_t i = 0; i < threads; ++i) {
         solver_handle alone;
         add_clauses(alone, clauses);
-        ASSERT_EQ(brennik_set_seed(alone, first_seed + i), BRENNIK_OK);
-        ASSERT_EQ(brennik_solve(alone), BRENNIK_SATISFIABLE);
-        own.push_back(model_of(alone));
-        ASSERT_EQ(unsatisfied(clauses, own.back()), 0);
-        for (int32_t j = 0; j < i; ++j)
-            ASSERT_NE(own[j], own.back()) << "seeds " << first_seed + j << ", " << first_seed + i;
+        EXPECT_EQ(brennik_set_seed(alone, first_seed + i), BRENNIK_OK);
+        EXPECT_EQ(brennik_set_steps(alone, steps), BRENNIK_OK);
+        EXPECT_EQ(brennik_solve(alone), BRENNIK_SATISFIABLE);
+        own.push_back({model_of(alone), brennik_flips(alone)});
+        EXPECT_EQ(unsatisfied(clauses, own.back().model), 0);
     }
+    return own;
+}
+
+// Races the seeds several times: each race gives the model of the seed of
+// the fewest flips (ties to the lower), and that seed's statistics.
+void expect_fewest_flips_win(const clause_list& clauses, int32_t first_seed, int32_t threads, int64_t steps) {
+    const std::vector<own_solve> own = solve_alone(clauses, first_seed, threads, steps);
+    size_t best = 0;
+    for (size_t i = 1; i < own.size(); ++i)
+        if (own[i].flips < own[best].flips) best = i;
 
     solver_handle s;
     add_clauses(s, clauses);
     ASSERT_EQ(brennik_set_seed(s, first_seed), BRENNIK_OK);
     ASSERT_EQ(brennik_set_threads(s, threads), BRENNIK_OK);
-    ASSERT_EQ(brennik_set_tries(s, 1), BRENNIK_OK);
-    ASSERT_EQ(brennik_set_steps(s, 1000), BRENNIK_OK);
-    int first_won = 0;
-    std::vector<int32_t> winners;
+    ASSERT_EQ(brennik_set_steps(s, steps), BRENNIK_OK);
     for (int race = 0; race < 5; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race));
         ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
-        const std::vector<int32_t> model = model_of(s);
-        int32_t winner = -1;
-        for (int32_t i = 0; i < threads && winner < 0; ++i)
-            if (own[static_cast<size_t>(i)] == model) winner = i;
-        ASSERT_GE(winner, 0) << "the model is no seed's own";
-        EXPECT_EQ(brennik_tries(s), 1);
-        EXPECT_EQ(brennik_steps(s), 0);
-        first_won += winner == 0;
-        winners.push_back(first_seed + winner);
+        EXPECT_EQ(model_of(s), own[best].model) << "the winner should be seed " << first_seed + best;
+        EXPECT_EQ(brennik_flips(s), own[best].flips);
     }
-    EXPECT_GT(first_won, 0) << "winners: " << ::testing::PrintToString(winners);
+}
+
+TEST(LibraryRace, TiedSeedsGoToTheFirst) {
+    const int32_t n = 20000;
+    clause_list clauses;
+    for (int32_t v = 1; v <= n; ++v) clauses.push_back({v, -v, v * 7 % n + 1});
+    expect_fewest_flips_win(clauses, 11, 8, 1000);
+}
+
+TEST(LibraryRace, FewestFlipsWin) {
+    // Random 3-SAT at ratio 3.5, and tries short enough that some seeds
+    // need several.
+    std::mt19937 gen(5);
+    const int32_t n = 80;
+    clause_list clauses;
+    for (int32_t c = 0; c < 280; ++c) {
+        std::vector<int32_t> clause;
+        while (clause.size() < 3) {
+            const int32_t v = 1 + static_cast<int32_t>(gen() % n);
+            bool seen = false;
+            for (int32_t lit : clause) seen = seen || lit == v || lit == -v;
+            if (!seen) clause.push_back(gen() % 2 ? v : -v);
+        }
+        clauses.push_back(clause);
+    }
+    expect_fewest_flips_win(clauses, 3, 6, 1000000);
+    expect_fewest_flips_win(clauses, 3, 6, 60);
 }
 
 } // namespace

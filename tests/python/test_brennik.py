@@ -303,13 +303,17 @@ def test_solvers_in_threads_are_the_programs():
         s.delete()
 
 
-def test_a_race_of_seeds_is_the_winners_run():
+def test_a_race_of_seeds_is_the_run_of_the_fewest_flips():
     path = os.path.join(EXAMPLES, "7sat-v30.cnf")
+    runs = [program(path, seed) for seed in range(40, 44)]
+    # The fewest flips: the fewest failed tries, then steps; ties to the lower seed.
+    winner = min(range(len(runs)), key=lambda i: (runs[i][2], runs[i][3], i))
     with Solver() as s:
         s.read_file(path)
-        model, stats = satisfied(s, read_clauses(path), seed=40, threads=4), s.accum_stats()
-    runs = [program(path, seed) for seed in range(40, 44)]
-    assert any(m == model and (t, st) == (stats["tries"] - 1, stats["steps"]) for _, m, t, st, _ in runs)
+        for _ in range(3):
+            model, stats = satisfied(s, read_clauses(path), seed=40, threads=4), s.accum_stats()
+            assert model == runs[winner][1]
+            assert (stats["tries"] - 1, stats["steps"]) == (runs[winner][2], runs[winner][3])
 
 
 @pytest.mark.parametrize("threads", [2, 4, 8])
