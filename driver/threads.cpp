@@ -163,8 +163,12 @@ int run_threads(formula& f, const run_options& options, int32_t seed, wall_clock
     run_phase = phase_searching;
     const try_hooks hooks{watch.progress ? note_try : nullptr, watch.progress ? note_search : nullptr};
     // Without threads to be had, the run cannot take place: bad_alloc.
+    // The lanes look at the limit themselves too: on a few cores, thousands
+    // of them can keep this thread from its look for seconds.
+    const wall_clock::time_point deadline = race_deadline(started, options.time_limit);
     const int32_t winner = race.run(static_cast<int32_t>(options.tries - 1), static_cast<int32_t>(options.steps), hooks,
-                                    watch_race, &watch);
+                                    watch_race, &watch, deadline);
+    watch.time_up = watch.time_up || race.deadline_passed();
     run_phase = phase_reporting;
     if (race.out_of_memory()) throw std::bad_alloc();
     const double seconds = seconds_since(started);

@@ -37,8 +37,10 @@ int brennik_solver::solve_in_race(solver& first, const std::vector<int8_t>& phas
         lane.search_poll = nullptr; // the calling thread looks for them
         if (!phases.empty()) lane.initial_phases = phases.data();
     }
+    // The lanes look at the time limit themselves too (search/race_bound.hpp).
+    const auto deadline = race_deadline(solve_started_wall_, time_limit_);
     const int32_t winner = race.run(static_cast<int32_t>(tries_ - 1), static_cast<int32_t>(steps_),
-                                    try_hooks{nullptr, best_keeper::at_try_start}, watch_handle, this);
+                                    try_hooks{nullptr, best_keeper::at_try_start}, watch_handle, this, deadline);
     if (race.out_of_memory()) throw std::bad_alloc();
 
     int32_t closest = -1;

@@ -99,6 +99,10 @@ void run_lane(race_run& run, race_lane& lane) {
     s.stop_flag = &run.race.stop;
     s.race = &run.race.best;
     s.race_lane = static_cast<int32_t>(i);
+    const int32_t poll_every = s.poll_every;
+    if (run.race.best.deadline != std::chrono::steady_clock::time_point::max() &&
+        (poll_every == 0 || poll_every > race_deadline_poll_steps))
+        s.poll_every = race_deadline_poll_steps;
     try {
         lane.tries = run_tries(s, run.tries_limit, run.flips_limit, run.hooks);
         lane.solved = s.unsat_stack_fill_pointer == 0 && s.tries_made > 0 && !s.search_stopped;
@@ -107,9 +111,10 @@ void run_lane(race_run& run, race_lane& lane) {
     }
     s.stop_flag = nullptr;
     s.race = nullptr;
+    s.poll_every = poll_every;
     lane.cpu_seconds = thread_cpu_seconds() - started;
     if (lane.solved) note_model(run.race, s.race_lane, s.total_flips);
-    if (lane.out_of_memory) stop_race(run.race);
+    if (lane.out_of_memory || run.race.best.deadline_passed.load(std::memory_order_relaxed)) stop_race(run.race);
     if (run.race.running.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     std::lock_guard<std::mutex> hold(run.lock);
     run.ended.notify_all();
@@ -131,6 +136,7 @@ bool run_race(race_track& race, int32_t tries_limit, int32_t flips_limit, const 
     race.running.store(race.count, std::memory_order_relaxed);
     race.best.flips = INT64_MAX;
     race.best.lane = INT32_MAX;
+    race.best.deadline_passed.store(false, std::memory_order_relaxed);
     // The lanes take no asynchronous signal: the calling thread takes them
     // (a handler that ends the process may run there, never amid a step).
     sigset_t all, before;
@@ -188,8 +194,10 @@ race_field::race_field(formula& f, int32_t seed, int32_t count, solver* first) {
 }
 
 int32_t race_field::run(int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
-                        void (*watch)(race_track& race, void* context), void* context) {
+                        void (*watch)(race_track& race, void* context), void* context,
+                        std::chrono::steady_clock::time_point deadline) {
     int32_t winner = -1;
+    track_.best.deadline = deadline;
     if (!run_race(track_, tries_limit, flips_limit, hooks, watch, context, race_watch_seconds, winner))
         throw std::bad_alloc();
     return winner;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,7 +35,7 @@ struct race_track {
     int32_t count = 0;
     std::atomic<bool> stop{false};   // set: every lane ends at its next poll
     std::atomic<int32_t> running{0}; // lanes not finished
-    race_best best;
+    race_bound best;
 };
 
 // Has every lane after the first use the first one's read-only records
@@ -79,11 +80,15 @@ public:
     solver& lane_solver(int32_t i) { return *lanes_[static_cast<size_t>(i)].s; }
     const race_lane& lane(int32_t i) const { return lanes_[static_cast<size_t>(i)]; }
 
-    // run_race over the lanes, watched every race_watch_seconds; the winner's
-    // index, or -1. Throws std::bad_alloc when the threads cannot be had (then
-    // no lane ran).
+    // run_race over the lanes, watched every race_watch_seconds and ended at
+    // deadline (when given) by the lanes themselves too; the winner's index,
+    // or -1. Throws std::bad_alloc when the threads cannot be had (then no
+    // lane ran).
     int32_t run(int32_t tries_limit, int32_t flips_limit, const try_hooks& hooks,
-                void (*watch)(race_track& race, void* context), void* context);
+                void (*watch)(race_track& race, void* context), void* context,
+                std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+    // Whether the lanes saw the deadline pass.
+    bool deadline_passed() const { return track_.best.deadline_passed.load(std::memory_order_relaxed); }
 
     // Whether a lane of the run ran out of memory.
     bool out_of_memory() const;

@@ -1,13 +1,25 @@
 #include "search/race_bound.hpp"
 
-int64_t race_allowance(race_best& best, int32_t lane) {
+int64_t race_allowance(race_bound& best, int32_t lane) {
     std::lock_guard<std::mutex> hold(best.lock);
     if (best.lane == INT32_MAX) return INT64_MAX;
     return lane < best.lane ? best.flips : best.flips - 1;
 }
 
+namespace {
+
+bool deadline_passed(race_bound& bound) {
+    if (bound.deadline == std::chrono::steady_clock::time_point::max()) return false;
+    if (std::chrono::steady_clock::now() < bound.deadline) return false;
+    bound.deadline_passed.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace
+
 bool race_lost(solver& s) {
-    race_best& best = *s.race;
+    race_bound& best = *s.race;
+    if (deadline_passed(best)) return true;
     for (;;) {
         const uint64_t seen = best.version.load(std::memory_order_relaxed);
         const int64_t allowed = race_allowance(best, s.race_lane);
@@ -21,4 +33,6 @@ bool race_lost(solver& s) {
     }
 }
 
-bool race_lost_before_try(solver& s) { return s.total_flips > race_allowance(*s.race, s.race_lane); }
+bool race_lost_before_try(solver& s) {
+    return deadline_passed(*s.race) || s.total_flips > race_allowance(*s.race, s.race_lane);
+}

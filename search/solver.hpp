@@ -47,7 +47,7 @@
 #include "search/random_source.hpp"
 #include "search/three_sat/state.hpp"
 
-struct race_best; // search/race.hpp
+struct race_bound; // search/race.hpp
 
 // The flips' scratch rows (search/flip_parts.hpp): flip_row_count rows of
 // flip_row_stride entries, one after another, as many as the longest
@@ -127,7 +127,7 @@ struct solver {
     const std::atomic<bool>* stop_flag = nullptr;
     // In a race (search/race.hpp): the best model found so far, which this
     // lane must beat to win, and the lane's number; null: none.
-    race_best* race = nullptr;
+    race_bound* race = nullptr;
     int32_t race_lane = 0;
     const int8_t* initial_phases = nullptr;
 

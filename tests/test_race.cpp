@@ -5,6 +5,7 @@
 // their models first), and must give what the seeds' own searches say.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "search/race.hpp"
+#include "search/race_bound.hpp"
 #include "search/random_source.hpp"
 #include "search/state.hpp"
 #include "search/tries.hpp"
@@ -124,6 +126,41 @@ TEST_F(Race, FewestFlipsWinTiesToTheLowerSeed) {
             }
         }
     }
+}
+
+// A race whose calling thread never looks at it (no watch) still ends at its
+// deadline: the lanes look at the clock themselves. A watchdog stops the
+// race and fails the test should they not.
+TEST_F(Race, LanesEndTheRaceAtItsDeadline) {
+    ASSERT_EQ(test_support::load(s, "p cnf 3 8\n1 2 3 0\n-1 2 3 0\n1 -2 3 0\n1 2 -3 0\n-1 -2 3 0\n-1 2 -3 0\n"
+                                    "1 -2 -3 0\n-1 -2 -3 0\n"),
+              read_status::ok);
+    const int32_t count = 4;
+    std::vector<std::unique_ptr<solver>> lanes_made;
+    std::vector<race_lane> lanes(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        lanes_made.push_back(std::make_unique<solver>(&f));
+        seed_random(lanes_made.back()->random, static_cast<unsigned>(i + 1));
+        test_support::bind(*lanes_made.back());
+        lanes[static_cast<size_t>(i)].s = lanes_made.back().get();
+    }
+    race_track track;
+    track.lanes = lanes.data();
+    track.count = count;
+    track.best.deadline = race_deadline(std::chrono::steady_clock::now(), 0.2);
+    std::atomic<bool> ended{false}, rescued{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended.load()) rescued = true, stop_race(track);
+    });
+    int32_t winner = 0;
+    EXPECT_TRUE(run_race(track, 1000, 2000000000, try_hooks{}, nullptr, nullptr, 0, winner));
+    ended = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "the lanes ran past the deadline";
+    EXPECT_TRUE(track.best.deadline_passed.load());
+    EXPECT_EQ(winner, -1);
+    for (const race_lane& lane : lanes) EXPECT_TRUE(lane.s->search_stopped);
 }
 
 // The program: a formula every seed satisfies with its first assignment,
