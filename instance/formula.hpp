@@ -111,7 +111,7 @@ struct formula {
     uint32_t** occ_split = nullptr; // first negative occurrence
     uint32_t** occ_end = nullptr;
     uint8_t* var_has_repeat = nullptr;
-    int32_t* clause_var_pool = nullptr; // only with neighbour lists, and not for uniform 3-SAT once built
+    int32_t* clause_var_pool = nullptr; // see instance/occurrences.hpp
     int32_t uniform_clause_len = 0;
     uint32_t* occ_pool = nullptr;
 
@@ -139,15 +139,20 @@ struct formula {
     void* read_poll_context = nullptr;
 };
 
-// Large uniform formulas get no neighbour lists (var_neighbor stays null):
-// the search reads a variable's neighbours off the clauses its flip has
-// just read (the 3-SAT records, the long clauses' lists), and the lists
-// would be the largest part of the formula and of its reading time; a 7-SAT
-// variable of ratio 85 has thousands of neighbours. Smaller formulas keep
-// them, since there a list costs fewer instructions than the clauses.
+// Large formulas get no neighbour lists (var_neighbor stays null) where
+// their clauses are all of one length of three or more, or all of three
+// literals at most: the search reads a variable's neighbours off the
+// clauses its flip has just read (the 3-SAT records, the long clauses'
+// lists, the short clauses' variables), and the lists would be the largest
+// part of the formula and of its reading time; a 7-SAT variable of ratio 85
+// has thousands of neighbours, and a few unit clauses (a library solve's
+// assumptions) make uniform 3-SAT mixed. Smaller formulas, and those that
+// mix long clauses, whose variables may share many of them, keep the lists:
+// there a list costs fewer instructions than the clauses.
 inline constexpr int32_t clause_neighbors_min_clauses = 1 << 18;
 inline bool neighbor_lists_wanted(const formula& f) {
-    return !(f.uniform_clause_len >= 3 && f.num_clauses >= clause_neighbors_min_clauses);
+    if (f.num_clauses < clause_neighbors_min_clauses) return true;
+    return !(f.uniform_clause_len >= 3 || f.max_clause_len <= 3);
 }
 
 // Instance class from the two length bounds.

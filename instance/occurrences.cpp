@@ -49,9 +49,11 @@ bool allocate_lists(formula& f) {
         allocate_array(f.occ_end, var_slots(f.num_vars));
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(f.occ_pool, total > 0 ? total : 1);
-        // The neighbour lists' build and the flips beside them read it;
-        // without lists the search reads the clause lists instead.
-        if (neighbor_lists_wanted(f)) allocate_array(f.clause_var_pool, total > 0 ? total : 1);
+        // The neighbour lists' build and the flips beside them read it, and
+        // the 3-SAT flips of clauses of other lengths than three; without
+        // lists the long clauses' flips read the clause lists instead.
+        if (neighbor_lists_wanted(f) || f.uniform_clause_len < 3)
+            allocate_array(f.clause_var_pool, total > 0 ? total : 1);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -16,10 +16,11 @@
 //                    long-clause flip for its clauses' counts and masks, so
 //                    that their misses overlap; on for the whole run where
 //                    they far exceed the caches
-//   clause_neighbors the 3-SAT flip reads the neighbours of uniform 3-SAT
-//                    clauses off their records instead of a list: where
-//                    the formula has no lists (instance/formula.hpp); on
-//                    for the whole run
+//   clause_neighbors the 3-SAT flip reads a variable's neighbours off the
+//                    records of its clauses (of at most three literals)
+//                    instead of a list:
+//                    where the formula has no lists (instance/formula.hpp);
+//                    on for the whole run
 #pragma once
 
 struct accelerator_set {

@@ -117,9 +117,11 @@ void choose_accelerators(solver& s) {
         // Below some megabytes of records the caches hold them, and the
         // requests would only cost instructions.
         s.accelerators_chosen.prefetch = s.f->num_clauses >= prefetch_min_clauses;
-        // Only uniform 3-SAT formulas go without lists (instance/formula.hpp).
-        s.accelerators_chosen.clause_neighbors = s.f->uniform_clause_len == 3 &&
-                                                 (s.f->var_neighbor == nullptr || s.three_sat.clause_neighbors_forced);
+        // Formulas without lists (instance/formula.hpp) have clauses of
+        // three literals at most, whose pass holds at most four entries per
+        // occurrence in the flip's rows; tests may force it on those.
+        s.accelerators_chosen.clause_neighbors = s.f->var_neighbor == nullptr ||
+                                                 (s.three_sat.clause_neighbors_forced && s.f->max_clause_len <= 3);
     }
     // The long-clause flip's requests ahead: for as many clauses.
     if (uses_long_clause_strategy(s.f->probtype))

@@ -88,10 +88,11 @@ std::string check_clause_summary(solver& s, int32_t c, int32_t n) {
     if (long_clauses) return k.weight < 1 ? at("clause_weight", c, k.weight, 1) : std::string{};
     const clause_record& r = s.three_sat.clause_records[c];
     if (r.true_var_xor != xor_of_true) return at("true_var_xor", c, r.true_var_xor, xor_of_true);
-    if (s.f->uniform_clause_len == 3)
-        for (int32_t i = 0; i < 3; ++i)
-            if (r.vars[i] != lits[i].var_index)
-                return at("clause record variable", 3L * c + i, r.vars[i], lits[i].var_index);
+    if (s.f->max_clause_len <= 3)
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t expected = i < s.f->clause_lit_count[c] ? lits[i].var_index : 0;
+            if (r.vars[i] != expected) return at("clause record variable", 3L * c + i, r.vars[i], expected);
+        }
     return k.weight < 1 ? at("clause_weight", c, k.weight, 1) : std::string{};
 }
 

@@ -131,9 +131,10 @@ TEST_F(CandidateTree, SearchIsTheSameWithAndWithoutTheTree) {
     }
 }
 
-// Uniform 3-SAT formulas without neighbour lists take the neighbours from
-// the clause records, in clause order and with repeats: the same search,
-// with and without the trees, and for variables that stand twice in a clause.
+// Formulas without neighbour lists take the neighbours from the clauses (the
+// uniform 3-SAT records, or the variables of clauses of at most three
+// literals), in clause order and with repeats: the same search, with and
+// without the trees, and for variables that stand twice in a clause.
 TEST_F(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
     test_support::clause_list repeats;
     std::mt19937 rng(11);
@@ -143,10 +144,26 @@ TEST_F(CandidateTree, NeighboursFromTheClausesGiveTheSameSearch) {
         if (c % 7 == 0) cl[2] = rng() % 2 ? cl[0] : -cl[0]; // twice, with either sign
         repeats.push_back(cl);
     }
+    // Mostly three literals, some two and a few units, some of them twice.
+    auto short_mixed = [](int vars, int clauses, uint32_t seed) {
+        test_support::clause_list cs;
+        std::mt19937 gen(seed);
+        for (int c = 0; c < clauses; ++c) {
+            const int len = c % 50 == 0 ? 1 : c % 10 == 0 ? 2 : 3;
+            std::vector<int> cl;
+            for (int k = 0; k < len; ++k)
+                cl.push_back((gen() % 2 ? 1 : -1) * (1 + static_cast<int>(gen() % static_cast<uint32_t>(vars))));
+            if (len == 3 && c % 13 == 0) cl[2] = gen() % 2 ? cl[0] : -cl[0];
+            cs.push_back(cl);
+        }
+        return dimacs(vars, cs);
+    };
     const std::vector<tree_case> cases = {
         {"3-SAT, 300 variables", uniform_formula(3, 300, 1275, 4), 2, 1, 6000, true},
         {"3-SAT with variables twice in a clause", dimacs(160, repeats), 3, 1, 6000, true},
         {"3-SAT, 30000 variables", uniform_formula(3, 30000, 126000, 5), 256, 64, 3000, false},
+        {"1 to 3 literals, 300 variables", short_mixed(300, 1150, 6), 2, 1, 6000, true},
+        {"1 to 3 literals, 30000 variables", short_mixed(30000, 115000, 7), 256, 64, 3000, false},
     };
     for (const tree_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,14 @@
 
 namespace {
 
+// A DIMACS text with the unit clause 1 added: mixed lengths.
+std::string with_unit(const std::string& text) {
+    const size_t line_end = text.find('\n');
+    const size_t count_at = text.rfind(' ', line_end) + 1;
+    const long clauses = std::stol(text.substr(count_at, line_end - count_at));
+    return text.substr(0, count_at) + std::to_string(clauses + 1) + text.substr(line_end) + "1 0\n";
+}
+
 // Sets the class and size as the reader would, clears what the selection
 // writes, and binds.
 class Selection : public test_support::search_test {
@@ -100,12 +108,19 @@ TEST_F(Selection, ThreeSatFlipVariantFollowsTheFormula) {
     };
     const std::vector<row> rows = {
         {"mixed", test_support::dimacs(4, {{1, 2}, {-1, 3, 4}, {2, -3, -4}}), false, flip_3SAT_lists},
+        {"mixed, clause neighbours", test_support::dimacs(4, {{1, 2}, {-1, 3, 4}, {2, -3, -4}}), true,
+         flip_3SAT_clauses_short},
+        {"mixed with a clause of four, clause neighbours refused",
+         test_support::dimacs(4, {{1, 2}, {-1, 3, 4, 2}, {2, -3, -4}}), true, flip_3SAT_lists},
         {"uniform 2-SAT", test_support::dimacs(3, {{1, 2}, {-2, 3}}), false, flip_3SAT_lists},
         {"small uniform 3-SAT", test_support::uniform_formula(3, 100, 420, 1), false, flip_3SAT_lists_3},
         {"small uniform 3-SAT, clause neighbours", test_support::uniform_formula(3, 100, 420, 1), true,
          flip_3SAT_clauses},
         {"large uniform 3-SAT", test_support::uniform_formula(3, 70000, clause_neighbors_min_clauses, 2), false,
          flip_3SAT_clauses_ahead},
+        {"large uniform 3-SAT and a unit",
+         with_unit(test_support::uniform_formula(3, 70000, clause_neighbors_min_clauses, 2)), false,
+         flip_3SAT_clauses_short_ahead},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

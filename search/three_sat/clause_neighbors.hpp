@@ -1,7 +1,9 @@
 // A variable's neighbours read off the records of its clauses, for uniform
-// 3-SAT formulas without neighbour lists (accelerators clause_neighbors).
-// The flip has just read those records, so they cost no further miss, where
-// a list is a line or two that only the neighbour pass reads.
+// 3-SAT formulas without neighbour lists (accelerators clause_neighbors),
+// or of formulas whose clauses have at most three literals, whose records
+// hold their variables too. The flip has just read those records, so they
+// cost no further miss, where a list is a line or two that only the
+// neighbour pass reads.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +15,21 @@
 // The other two variables of every clause of v, in clause order and with
 // repeats: a visit must be harmless the second time. An occurrence code
 // holds v's position in the clause (0 to 2), which names the other two. If
-// v stands twice in a clause, v itself is met too.
+// v stands twice in a clause, v itself is met too. Where the lengths differ
+// (or are 1 or 2), every variable of each clause, v among them.
 template <typename Visit>
 [[gnu::always_inline]] inline void for_each_clause_neighbor(solver& s, int32_t v, Visit visit) {
     const flip_record& f = s.three_sat.flip_records[v];
-    for (const uint32_t *o = f.occurrences, *end = o + (f.entries & ~repeat_bit); o != end; ++o) {
+    const uint32_t* const end = f.occurrences + (f.entries & ~repeat_bit);
+    if (s.f->uniform_clause_len != 3) [[unlikely]] {
+        for (const uint32_t* o = f.occurrences; o != end; ++o) {
+            const int32_t* vars = s.three_sat.clause_records[*o >> occ_clause_shift].vars;
+            for (int32_t k = 0; k < 3; ++k)
+                if (vars[k] != 0) visit(vars[k]);
+        }
+        return;
+    }
+    for (const uint32_t* o = f.occurrences; o != end; ++o) {
         const int32_t* vars = s.three_sat.clause_records[*o >> occ_clause_shift].vars;
         const uint32_t p = *o & occ_position_mask;
         visit(vars[p == 0]);       // 1, 0, 0

@@ -158,7 +158,6 @@ namespace {
 // neighbours' records once each clause's is in.
 template <int K, bool Clauses, bool Ahead, bool Note>
 [[gnu::always_inline]] inline void flip_3SAT_body(solver& s, int32_t v) {
-    static_assert(!Clauses || K == 3, "only uniform 3-SAT records hold their variables");
     three_sat_state& t = s.three_sat;
     const int32_t old = t.var_records[v].score;
     const int32_t value = s.cur_soln[v] = 1 - s.cur_soln[v];
@@ -223,14 +222,15 @@ void flip_3SAT_lists_ahead(solver& s, int32_t v) { flip_3SAT_variant<0, false, t
 void flip_3SAT_lists_3_ahead(solver& s, int32_t v) { flip_3SAT_variant<3, false, true>(s, v); }
 void flip_3SAT_clauses(solver& s, int32_t v) { flip_3SAT_variant<3, true, false>(s, v); }
 void flip_3SAT_clauses_ahead(solver& s, int32_t v) { flip_3SAT_variant<3, true, true>(s, v); }
+void flip_3SAT_clauses_short(solver& s, int32_t v) { flip_3SAT_variant<0, true, false>(s, v); }
+void flip_3SAT_clauses_short_ahead(solver& s, int32_t v) { flip_3SAT_variant<0, true, true>(s, v); }
 
 flip_routine three_sat_flip_variant(bool uniform_3, bool clause_neighbors, bool ahead) {
-    // Mixed formulas have lists, so no variant reads their clauses.
     static constexpr flip_routine variants[2][2][2] = {
-        {{flip_3SAT_lists, flip_3SAT_lists_ahead}, {flip_3SAT_lists, flip_3SAT_lists_ahead}},
+        {{flip_3SAT_lists, flip_3SAT_lists_ahead}, {flip_3SAT_clauses_short, flip_3SAT_clauses_short_ahead}},
         {{flip_3SAT_lists_3, flip_3SAT_lists_3_ahead}, {flip_3SAT_clauses, flip_3SAT_clauses_ahead}},
     };
-    return variants[uniform_3][uniform_3 && clause_neighbors][ahead];
+    return variants[uniform_3][clause_neighbors][ahead];
 }
 
 void flip_3SAT(solver& s, int32_t v) {

@@ -45,7 +45,7 @@ struct clause_record {
     int32_t weight;       // at least 1; 1 at the start of every try
     int32_t unsat_pos;    // position in unsat_stack while a member
     int32_t true_var_xor; // XOR of its true variables: sat_var at sat_count 1
-    int32_t vars[3];      // its variables, in clause order, when every clause has three
+    int32_t vars[3];      // its variables, in clause order, when none has more than three (0 past its end)
 };
 static_assert(sizeof(clause_record) == 32, "two records to a cache line");
 // The flip names a record by the index of its first word, four bytes a

@@ -18,6 +18,7 @@
 //   lists_3    the same for uniform 3-SAT
 //   clauses    uniform 3-SAT without lists: neighbours from the clause
 //              records (accelerators clause_neighbors)
+//   clauses_short  the same for clauses of other lengths, at most three
 //   ..._ahead  and the records of the flip requested first (accelerators
 //              prefetch)
 using flip_routine = void (*)(solver& s, int32_t v);
@@ -32,6 +33,8 @@ void flip_3SAT_lists_ahead(solver& s, int32_t v);
 void flip_3SAT_lists_3_ahead(solver& s, int32_t v);
 void flip_3SAT_clauses(solver& s, int32_t v);
 void flip_3SAT_clauses_ahead(solver& s, int32_t v);
+void flip_3SAT_clauses_short(solver& s, int32_t v);
+void flip_3SAT_clauses_short_ahead(solver& s, int32_t v);
 
 // The variable choice: up to three stages, returning from the first that
 // yields a variable: the best candidate, the best variable of an

@@ -15,12 +15,12 @@ void start_three_sat_variables(solver& s) {
     }
 }
 
-// Counts, satisfier and XOR of the true variables in each record, and for
-// uniform 3-SAT the variables, since the formula may have changed since the
-// last try.
+// Counts, satisfier and XOR of the true variables in each record, and
+// where no clause has more than three literals the variables, since the
+// formula may have changed since the last try.
 void start_three_sat_clauses(solver& s) {
     three_sat_state& t = s.three_sat;
-    const bool three = s.f->uniform_clause_len == 3;
+    const bool three = s.f->max_clause_len <= 3;
     // The values and records of the variables of the clauses ahead are
     // requested first, so that their misses overlap.
     constexpr int32_t ahead = 16;
@@ -44,6 +44,8 @@ void start_three_sat_clauses(solver& s) {
                 xor_of_true ^= x;
             }
         }
+        if (three)
+            for (int32_t k = s.f->clause_lit_count[c]; k < 3; ++k) r.vars[k] = 0;
         r.sat_count = count;
         r.true_var_xor = xor_of_true;
         if (count == 0) {
