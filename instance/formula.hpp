@@ -114,6 +114,7 @@ struct formula {
     int32_t* clause_var_pool = nullptr; // see instance/occurrences.hpp
     int32_t uniform_clause_len = 0;
     uint32_t* occ_pool = nullptr;
+    int64_t occ_pool_entries = 0; // its size: the occurrences, and room after each variable's (instance/append.hpp)
 
     // The first empty clause, which no assignment satisfies.
     int32_t first_empty_clause = -1;     // its number, -1 if none

@@ -49,6 +49,7 @@ bool allocate_lists(formula& f) {
         allocate_array(f.occ_end, var_slots(f.num_vars));
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(f.occ_pool, total > 0 ? total : 1);
+        f.occ_pool_entries = total;
         // The neighbour lists' build and the flips beside them read it, and
         // the 3-SAT flips of clauses of other lengths than three; without
         // lists the long clauses' flips read the clause lists instead.
@@ -152,5 +153,6 @@ void free_occurrences(formula& f) {
     release_array(f.occ_end);
     release_array(f.var_has_repeat);
     release_array(f.occ_pool);
+    f.occ_pool_entries = 0;
     release_array(f.clause_var_pool);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "brennik.h"
+#include "instance/append.hpp"
 #include "instance/builder.hpp"
 #include "instance/read_poll.hpp"
 
@@ -42,8 +43,30 @@ read_status build_clauses(const clause_store& store, formula& built, std::string
 
 } // namespace
 
+bool kept_formula::append_added(const clause_store& store) {
+    if (store.clauses() <= clauses_ || store.size() <= numbers_ || store.vars() != built_.num_vars) return false;
+    const int32_t* at = store.numbers().data() + numbers_;
+    for (int64_t c = clauses_; c < store.clauses(); ++c) {
+        const int32_t* end = at;
+        while (*end != 0) ++end;
+        if (end - at > MAX_VARS || !append_clause(built_, at, static_cast<int32_t>(end - at))) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 read_status kept_formula::prepare(const clause_store& store, std::string& message) {
     if (valid_ && version_ == store.version() && store.assumptions().empty()) return read_status::ok;
+    if (valid_ && store.assumptions().empty()) {
+        try {
+            if (append_added(store)) {
+                keep(store);
+                return read_status::ok;
+            }
+        } catch (const std::bad_alloc&) {
+            // built anew below, or reported there
+        }
+    }
     drop();
     read_status status;
     try {
@@ -57,7 +80,7 @@ read_status kept_formula::prepare(const clause_store& store, std::string& messag
         message.clear();
         status = read_status::stopped;
     }
-    if (status == read_status::ok && store.assumptions().empty()) keep(store.version());
+    if (status == read_status::ok && store.assumptions().empty()) keep(store);
     return status;
 }
 

@@ -80,7 +80,7 @@ int brennik_solver::take_file(const char* path) {
     const bool whole = store_.append(f);
     warning_.swap(warning);
     if (whole)
-        built_.keep(store_.version());
+        built_.keep(store_);
     else
         free_memory(f);
     return BRENNIK_OK;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "instance/append.hpp"
 #include "instance/arrays.hpp"
 #include "instance/formula.hpp"
 #include "instance/occurrences.hpp"
@@ -252,4 +253,54 @@ TEST_F(Formula, RandomFormulasMatchBruteForce) {
 TEST_F(Formula, FillingBlocksAreCheckedAgainstAvailableMemory) {
     EXPECT_TRUE(fits_in_memory(4096));
     EXPECT_FALSE(fits_in_memory(uint64_t{1} << 60));
+}
+
+// Clauses appended in place (instance/append.hpp) give the formula a fresh
+// read of all the clauses gives: the same clause lists and occurrence lists,
+// in the same order, through the room that the appends lay out; and a
+// clause that cannot go in so leaves the formula as it was.
+TEST_F(Formula, ClausesAppendedInPlaceAreThoseOfAFreshRead) {
+    const int vars = 70000;
+    const std::string base = test_support::uniform_formula(3, vars, clause_neighbors_min_clauses, 8);
+    std::mt19937 rng(3);
+    test_support::clause_list added;
+    for (int c = 0; c < 3000; ++c) {
+        // Variable 5 in many of them, so that its room runs out again and again.
+        std::vector<int> cl{c % 3 == 0 ? 5 : 1 + static_cast<int>(rng() % vars)};
+        while (cl.size() < 3) {
+            const int v = 1 + static_cast<int>(rng() % vars);
+            if (v != std::abs(cl[0]) && (cl.size() < 2 || v != std::abs(cl[1]))) cl.push_back(v);
+        }
+        for (int& lit : cl) lit = rng() % 2 ? lit : -lit;
+        added.push_back(cl);
+    }
+    load_ok(s, base);
+    ASSERT_EQ(f.var_neighbor, nullptr);
+    for (const std::vector<int>& cl : added) ASSERT_TRUE(append_clause(f, cl.data(), 3));
+
+    std::string all = "p cnf " + std::to_string(vars) + " " +
+                      std::to_string(clause_neighbors_min_clauses + added.size()) + base.substr(base.find('\n'));
+    for (const std::vector<int>& cl : added)
+        all += std::to_string(cl[0]) + " " + std::to_string(cl[1]) + " " + std::to_string(cl[2]) + " 0\n";
+    formula fresh;
+    solver reader{&fresh};
+    load_ok(reader, all);
+    ASSERT_EQ(f.num_clauses, fresh.num_clauses);
+    EXPECT_EQ(f.uniform_clause_len, fresh.uniform_clause_len);
+    EXPECT_EQ(f.probtype, fresh.probtype);
+    for (int32_t c = 0; c < f.num_clauses; ++c) ASSERT_EQ(clause_entries(f, c), clause_entries(fresh, c));
+    for (int32_t v = 1; v <= vars; ++v) {
+        ASSERT_EQ(var_entries(f, v), var_entries(fresh, v)) << "variable " << v;
+        ASSERT_EQ(f.occ_split[v] - f.occ_begin[v], fresh.occ_split[v] - fresh.occ_begin[v]) << "variable " << v;
+    }
+
+    // What needs more than an append: left to a build anew.
+    const int32_t clauses = f.num_clauses;
+    const std::vector<std::vector<int>> refused = {{7, -7, 9}, {7, 8, 7}, {1, 2, 3, 4}, {1, 2, vars + 1}, {0, 1, 2}};
+    for (const std::vector<int>& cl : refused)
+        EXPECT_FALSE(append_clause(f, cl.data(), static_cast<int32_t>(cl.size()))) << ::testing::PrintToString(cl);
+    EXPECT_EQ(f.num_clauses, clauses);
+    load_ok(s, "p cnf 4 2\n1 2 3 0\n-2 3 4 0\n"); // small: it has neighbour lists
+    const int lits[] = {1, -3, 4};
+    EXPECT_FALSE(append_clause(f, lits, 3));
 }

@@ -119,6 +119,57 @@ TEST_P(LaterSolves, RepeatTheProgram) {
     std::remove(path.c_str());
 }
 
+// Clauses of k distinct variables true under a planted assignment.
+clause_list planted_formula(int32_t k, int32_t vars, int32_t clauses, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::vector<bool> planted(static_cast<size_t>(vars) + 1);
+    for (int32_t v = 1; v <= vars; ++v) planted[v] = gen() % 2 == 1;
+    clause_list out;
+    while (static_cast<int32_t>(out.size()) < clauses) {
+        std::vector<int32_t> clause;
+        bool satisfied = false;
+        while (static_cast<int32_t>(clause.size()) < k) {
+            const int32_t v = 1 + static_cast<int32_t>(gen() % static_cast<uint32_t>(vars));
+            bool seen = false;
+            for (int32_t lit : clause) seen = seen || std::abs(lit) == v;
+            if (seen) continue;
+            const int32_t lit = gen() % 2 == 1 ? v : -v;
+            satisfied = satisfied || (lit > 0) == planted[v];
+            clause.push_back(lit);
+        }
+        if (satisfied) out.push_back(clause);
+    }
+    return out;
+}
+
+// Large formulas of one clause length take clauses added between solves
+// into the formula as it stands (a few, then a burst of 10,000: copies of
+// earlier clauses, so that the formula stays satisfiable); each solve must
+// be the program's on the clauses so far, in both strategies.
+TEST(LaterSolvesOfLargeFormulas, AddedClausesAreThoseOfTheFile) {
+    for (const int32_t k : {3, 5}) {
+        SCOPED_TRACE(std::to_string(k) + "-SAT");
+        const int32_t vars = k == 3 ? 70000 : 16000;
+        clause_list clauses = planted_formula(k, vars, (1 << 18) + 1000, 4);
+        solver_handle s;
+        add_clauses(s, clauses);
+        ASSERT_EQ(brennik_set_seed(s, 3), BRENNIK_OK);
+        ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
+        for (const size_t burst : {size_t{10}, size_t{10000}}) {
+            SCOPED_TRACE(std::to_string(burst) + " clauses added");
+            const clause_list added(clauses.begin(), clauses.begin() + static_cast<std::ptrdiff_t>(burst));
+            add_clauses(s, added);
+            clauses.insert(clauses.end(), added.begin(), added.end());
+            const std::string path = write_file(dimacs(vars, clauses));
+            const report program = run_program({path, "3"});
+            ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
+            expect_same_run(s, program, clauses);
+            EXPECT_EQ(brennik_num_clauses(s), static_cast<int64_t>(clauses.size()));
+            std::remove(path.c_str());
+        }
+    }
+}
+
 // The long-clause strategy takes uniform lengths of 4 and more; lengths that
 // differ take the 3-SAT one. The step limits make several tries, each
 // starting on what the last one left.
