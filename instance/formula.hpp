@@ -125,6 +125,7 @@ struct formula {
     uint8_t* repeated_in_clause = nullptr;
     int64_t pool_used = 0;
     int64_t pool_capacity = 0;
+    int64_t clause_table_slots = 0; // of clause_lit_count.counts and clause_lit.offsets, where they are held
     int64_t first_pool_entries = 0;
     occ_entry* var_pool = nullptr;
     int32_t* neighbor_pool = nullptr;

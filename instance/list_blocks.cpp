@@ -34,6 +34,7 @@ void keep_per_clause(formula& f, int32_t c) {
     }
     f.clause_lit_count.counts = counts;
     f.clause_lit.offsets = offsets;
+    f.clause_table_slots = clause_slots(f.num_clauses);
 }
 
 } // namespace
@@ -119,6 +120,7 @@ void release_store_blocks(formula& f) {
     release_zeroed(f.clause_lit.pool);
     release_array(f.clause_lit.offsets);
     release_array(f.clause_lit_count.counts);
+    f.clause_table_slots = 0;
     f.clause_lit = clause_list_table{};
     f.clause_lit_count = clause_count_table{};
     f.pool_used = f.pool_capacity = f.first_pool_entries = 0;

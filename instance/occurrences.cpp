@@ -50,11 +50,10 @@ bool allocate_lists(formula& f) {
         // Read at random places by every flip: with huge pages where they can be had.
         allocate_array(f.occ_pool, total > 0 ? total : 1);
         f.occ_pool_entries = total;
-        // The neighbour lists' build and the flips beside them read it, and
-        // the 3-SAT flips of clauses of other lengths than three; without
-        // lists the long clauses' flips read the clause lists instead.
-        if (neighbor_lists_wanted(f) || f.uniform_clause_len < 3)
-            allocate_array(f.clause_var_pool, total > 0 ? total : 1);
+        // The neighbour lists' build and the flips beside them read it;
+        // without lists the 3-SAT flips read the variables off their clause
+        // records and the long clauses' flips off the clause lists.
+        if (neighbor_lists_wanted(f)) allocate_array(f.clause_var_pool, total > 0 ? total : 1);
     } catch (const std::bad_alloc&) {
         return false;
     }

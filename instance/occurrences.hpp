@@ -26,9 +26,9 @@ inline constexpr uint32_t occ_position_mask = 63;
 // clauses one after another in clause_var_pool: clause c's start at c *
 // uniform_clause_len, or where the lengths differ, where its list starts
 // in the clause pool less one closing entry per clause before it.
-// clause_vars_of finds them. Held beside the neighbour lists
-// (neighbor_lists_wanted) and for clauses of other lengths than three with
-// or without them, released for uniform 3-SAT once the lists are built.
+// clause_vars_of finds them. Held only beside the neighbour lists
+// (neighbor_lists_wanted), and released for uniform 3-SAT once they are
+// built.
 // (formula::clause_var_pool)
 
 inline constexpr int32_t max_masked_clause_len = 64;

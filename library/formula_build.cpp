@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "brennik.h"
-#include "instance/append.hpp"
 #include "instance/builder.hpp"
 #include "instance/read_poll.hpp"
 
@@ -55,13 +54,41 @@ bool kept_formula::append_added(const clause_store& store) {
     return true;
 }
 
+bool kept_formula::assume_in_place(const clause_store& store) {
+    if (store.vars_with_assumptions() != built_.num_vars) return false;
+    const formula_end end = end_of(built_);
+    try {
+        for (const int32_t& lit : store.assumptions()) {
+            if (!append_clause(built_, &lit, 1)) {
+                remove_appended(built_, end);
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        remove_appended(built_, end);
+        throw;
+    }
+    assumed_ = true;
+    assumed_end_ = end;
+    return true;
+}
+
+void kept_formula::end_solve() {
+    if (assumed_) {
+        remove_appended(built_, assumed_end_);
+        assumed_ = false;
+    } else if (!valid_) {
+        free_memory(built_);
+    }
+}
+
 read_status kept_formula::prepare(const clause_store& store, std::string& message) {
     if (valid_ && version_ == store.version() && store.assumptions().empty()) return read_status::ok;
-    if (valid_ && store.assumptions().empty()) {
+    if (valid_) {
         try {
-            if (append_added(store)) {
+            if (version_ == store.version() || append_added(store)) {
                 keep(store);
-                return read_status::ok;
+                if (store.assumptions().empty() || assume_in_place(store)) return read_status::ok;
             }
         } catch (const std::bad_alloc&) {
             // built anew below, or reported there

@@ -257,8 +257,9 @@ TEST_F(Formula, FillingBlocksAreCheckedAgainstAvailableMemory) {
 
 // Clauses appended in place (instance/append.hpp) give the formula a fresh
 // read of all the clauses gives: the same clause lists and occurrence lists,
-// in the same order, through the room that the appends lay out; and a
-// clause that cannot go in so leaves the formula as it was.
+// in the same order, through the room that the appends lay out, and the
+// class of the lengths; taken out, they leave what was there; and a clause
+// that cannot go in so leaves the formula as it was.
 TEST_F(Formula, ClausesAppendedInPlaceAreThoseOfAFreshRead) {
     const int vars = 70000;
     const std::string base = test_support::uniform_formula(3, vars, clause_neighbors_min_clauses, 8);
@@ -294,9 +295,41 @@ TEST_F(Formula, ClausesAppendedInPlaceAreThoseOfAFreshRead) {
         ASSERT_EQ(f.occ_split[v] - f.occ_begin[v], fresh.occ_split[v] - fresh.occ_begin[v]) << "variable " << v;
     }
 
+    // Units and a clause of two make it mixed, as a read of them does; taken
+    // out, they leave it uniform again.
+    const formula_end uniform_end = end_of(f);
+    const std::vector<std::vector<int>> shorter = {{4}, {-9, 11}, {-4}, {vars}};
+    for (const std::vector<int>& cl : shorter)
+        ASSERT_TRUE(append_clause(f, cl.data(), static_cast<int32_t>(cl.size())));
+    std::string mixed = "p cnf " + std::to_string(vars) + " " +
+                        std::to_string(clause_neighbors_min_clauses + added.size() + shorter.size()) +
+                        all.substr(all.find('\n'));
+    for (const std::vector<int>& cl : shorter) {
+        for (int lit : cl) mixed += std::to_string(lit) + " ";
+        mixed += "0\n";
+    }
+    formula fresh_mixed;
+    solver mixed_reader{&fresh_mixed};
+    load_ok(mixed_reader, mixed);
+    EXPECT_EQ(f.uniform_clause_len, 0);
+    EXPECT_EQ(f.probtype, fresh_mixed.probtype);
+    EXPECT_EQ(f.min_clause_len, fresh_mixed.min_clause_len);
+    ASSERT_EQ(f.num_clauses, fresh_mixed.num_clauses);
+    for (int32_t c = 0; c < f.num_clauses; ++c) ASSERT_EQ(clause_entries(f, c), clause_entries(fresh_mixed, c));
+    for (int32_t v = 1; v <= vars; ++v) ASSERT_EQ(var_entries(f, v), var_entries(fresh_mixed, v)) << "variable " << v;
+    remove_appended(f, uniform_end);
+    EXPECT_EQ(f.uniform_clause_len, 3);
+    EXPECT_EQ(f.clause_lit_count.counts, nullptr);
+    EXPECT_EQ(f.probtype, fresh.probtype);
+    ASSERT_EQ(f.num_clauses, fresh.num_clauses);
+    for (int32_t v = 1; v <= vars; ++v) ASSERT_EQ(var_entries(f, v), var_entries(fresh, v)) << "variable " << v;
+    EXPECT_TRUE(append_clause(f, added[0].data(), 3)); // and takes its own length again
+    remove_appended(f, uniform_end);
+
     // What needs more than an append: left to a build anew.
     const int32_t clauses = f.num_clauses;
-    const std::vector<std::vector<int>> refused = {{7, -7, 9}, {7, 8, 7}, {1, 2, 3, 4}, {1, 2, vars + 1}, {0, 1, 2}};
+    const std::vector<std::vector<int>> refused = {{7, -7, 9},       {7, 8, 7}, {1, 2, 3, 4},
+                                                   {1, 2, vars + 1}, {0, 1, 2}, {}};
     for (const std::vector<int>& cl : refused)
         EXPECT_FALSE(append_clause(f, cl.data(), static_cast<int32_t>(cl.size()))) << ::testing::PrintToString(cl);
     EXPECT_EQ(f.num_clauses, clauses);

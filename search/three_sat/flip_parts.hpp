@@ -21,10 +21,13 @@ inline clause_record& record_at(solver& s, size_t word) {
 }
 
 // Uniform 3-SAT reads a clause's variables from its record, the rest from
-// the formula.
+// the formula, unless it keeps no pool of them: then the clauses have at
+// most three literals, whose records hold them too.
 template <int K>
 inline const int32_t* record_vars(solver& s, size_t word) {
     if constexpr (K == 3)
+        return record_at(s, word).vars;
+    else if (s.f->clause_var_pool == nullptr)
         return record_at(s, word).vars;
     else
         return vars_of<K>(s, static_cast<int32_t>(word / record_words));

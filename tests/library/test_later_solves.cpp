@@ -144,8 +144,10 @@ clause_list planted_formula(int32_t k, int32_t vars, int32_t clauses, uint32_t s
 
 // Large formulas of one clause length take clauses added between solves
 // into the formula as it stands (a few, then a burst of 10,000: copies of
-// earlier clauses, so that the formula stays satisfiable); each solve must
-// be the program's on the clauses so far, in both strategies.
+// earlier clauses, so that the formula stays satisfiable), and 3-SAT ones
+// the units of assumptions (true in the last model), which come out again
+// after their solve; each solve must be the program's on the clauses so
+// far, in both strategies.
 TEST(LaterSolvesOfLargeFormulas, AddedClausesAreThoseOfTheFile) {
     for (const int32_t k : {3, 5}) {
         SCOPED_TRACE(std::to_string(k) + "-SAT");
@@ -165,6 +167,22 @@ TEST(LaterSolvesOfLargeFormulas, AddedClausesAreThoseOfTheFile) {
             ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
             expect_same_run(s, program, clauses);
             EXPECT_EQ(brennik_num_clauses(s), static_cast<int64_t>(clauses.size()));
+            std::remove(path.c_str());
+        }
+        if (k != 3) continue; // units make 5-SAT a mixed formula, which the 3-SAT strategy is slow to solve
+        const std::vector<int32_t> model = model_of(s);
+        clause_list with_units = clauses;
+        for (const int32_t var : {2, 7, 5}) {
+            const int32_t lit = model[static_cast<size_t>(var - 1)];
+            ASSERT_EQ(brennik_assume(s, lit), BRENNIK_OK);
+            with_units.push_back({lit});
+        }
+        for (const clause_list* expected : {&with_units, &clauses}) {
+            SCOPED_TRACE(expected == &clauses ? "after the assumptions" : "with 3 assumptions");
+            const std::string path = write_file(dimacs(vars, *expected));
+            const report program = run_program({path, "3"});
+            ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
+            expect_same_run(s, program, *expected);
             std::remove(path.c_str());
         }
     }
