@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The library's costs around the search: the set-up of repeated solves of
-# zero steps on a 1,000,000-variable planted 3-SAT formula, an IPASIR
+# zero steps on a 1,000,000-variable planted 3-SAT formula (and after an
+# added clause, under assumptions, after a burst of added clauses, with the
+# targets each may reach, and the memory over solves under assumptions;
+# the same at 200,000 variables), an IPASIR
 # session of ten solves over 600,000 clauses with clauses added between
 # (and its set-up alone), and 10,000 solves of a 50-variable formula in one
 # process with its resident memory and, where strace is installed, the
@@ -9,8 +12,8 @@
 #   bench/library.sh [BUILD_DIR]   (default build/bench: a build with -DBRENNIK_BENCH=ON)
 set -euo pipefail
 case ${1:-} in
-  -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
-  -*) sed -n '2,9p' "$0" >&2; exit 2 ;;
+  -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+  -*) sed -n '2,12p' "$0" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
@@ -18,6 +21,7 @@ bench=$build/bench/library_bench
 [ -x "$bench" ] || { echo "missing $bench (build with -DBRENNIK_BENCH=ON first)" >&2; exit 2; }
 
 "$bench" setup
+ASSUMED=1000 "$bench" setup 200000
 "$bench" session
 "$bench" many 10000
 

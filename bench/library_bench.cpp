@@ -3,7 +3,13 @@
 // solves of a small formula in one process.
 //
 //   library_bench setup [VARS]      CPU of each of three solves of zero steps
-//                                   (SOLVES=N in the environment: N of them)
+//                                   (SOLVES=N in the environment: N of them),
+//                                   then of one after an added clause, one
+//                                   under 3 assumptions, one after a burst of
+//                                   10,000 added clauses, and the resident
+//                                   memory over ASSUMED=N (default 100) more
+//                                   solves under assumptions, against the
+//                                   ratio to a repeat solve that each may reach
 //   library_bench session [CLAUSES] CPU of ten IPASIR solves, clauses added between
 //   library_bench many [SOLVES]     resident memory over SOLVES solves of a small formula
 //
@@ -75,18 +81,54 @@ int setup(int32_t vars) {
                 cpu_now() - t);
     brennik_set_steps(s, 0);
     brennik_set_tries(s, 1);
+    double repeat = 0;
+    long first_resident = 0;
     for (int i = 1; i <= (std::getenv("SOLVES") ? std::atoi(std::getenv("SOLVES")) : 3); ++i) {
         t = cpu_now();
         const int result = brennik_solve(s);
-        std::printf("setup: solve %d of zero steps: %.3f s CPU (result %d)\n", i, cpu_now() - t, result);
+        repeat = cpu_now() - t;
+        if (i == 1) first_resident = resident_kb();
+        std::printf("setup: solve %d of zero steps: %.3f s CPU (result %d)\n", i, repeat, result);
     }
+    // A solve may take 1.5 times a repeat one and 0.05 s; after a burst, twice.
+    auto report = [](const char* what, double seconds, double allowed) {
+        std::printf("setup: solve %s: %.3f s CPU (target %.3f s)\n", what, seconds, allowed);
+    };
     brennik_add(s, 1);
     brennik_add(s, -2);
     brennik_add(s, 3);
     brennik_add(s, 0);
     t = cpu_now();
     brennik_solve(s);
-    std::printf("setup: solve after one clause added: %.3f s CPU\n", cpu_now() - t);
+    report("after one clause added", cpu_now() - t, 1.5 * repeat + 0.05);
+    brennik_assume(s, 4);
+    brennik_assume(s, -5);
+    brennik_assume(s, 6);
+    t = cpu_now();
+    brennik_solve(s);
+    report("under 3 assumptions", cpu_now() - t, 1.5 * repeat + 0.05);
+    // Blocking clauses of three literals.
+    for (int32_t i = 0; i < 10000; ++i) {
+        brennik_add(s, 1 + i % vars);
+        brennik_add(s, -(1 + (i * 7 + 1) % vars));
+        brennik_add(s, 1 + (i * 13 + 2) % vars);
+        brennik_add(s, 0);
+    }
+    t = cpu_now();
+    brennik_solve(s);
+    report("after a burst of 10,000 clauses", cpu_now() - t, 2 * repeat);
+    const int assumed = std::getenv("ASSUMED") ? std::atoi(std::getenv("ASSUMED")) : 100;
+    for (int i = 0; i < assumed; ++i) {
+        brennik_assume(s, 1 + i % vars);
+        brennik_assume(s, -(1 + (i + 100) % vars));
+        brennik_assume(s, 1 + (i + 200) % vars);
+        brennik_solve(s);
+    }
+    const long resident = resident_kb();
+    std::printf("setup: resident %ld kB after the first solve, %ld kB after %d more under assumptions (%+.1f%%)\n",
+                first_resident, resident, assumed,
+                100.0 * static_cast<double>(resident - first_resident) /
+                    static_cast<double>(first_resident > 0 ? first_resident : 1));
     brennik_delete(s);
     return 0;
 }
@@ -123,8 +165,7 @@ int session(int64_t clauses) {
         brennik_solve(b);
         if (round > 0) total += cpu_now() - t;
     }
-    std::printf("session: the same set-up alone (zero steps): solves 2 to 10: %.3f s CPU each on average\n",
-                total / 9);
+    std::printf("session: the same set-up alone (zero steps): solves 2 to 10: %.3f s CPU each on average\n", total / 9);
     brennik_delete(b);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "instance/arrays.hpp"
 #include "instance/formula.hpp"
@@ -101,6 +102,25 @@ bool append_clause(formula& f, const int32_t* lits, int32_t count) {
         }
         ++f.occ_end[var];
     }
+    return true;
+}
+
+bool grow_variables(formula& f, int32_t vars) {
+    if (vars <= f.num_vars) return vars == f.num_vars;
+    if (f.var_neighbor != nullptr || f.var_lit.lists != nullptr || vars >= MAX_VARS) return false;
+    const size_t before = static_cast<size_t>(var_slots(f.num_vars)), after = static_cast<size_t>(var_slots(vars));
+    auto grow = [&](auto*& array) {
+        using entry = std::remove_reference_t<decltype(*array)>;
+        array = static_cast<entry*>(grow_zeroed(array, sizeof(entry) * before, sizeof(entry) * after));
+    };
+    grow(f.occ_begin);
+    grow(f.occ_split);
+    grow(f.occ_end);
+    grow(f.var_has_repeat);
+    // Their ranges after the last one's room, empty.
+    uint32_t* const end = f.occ_pool + f.occ_pool_entries;
+    for (int32_t v = f.num_vars + 1; v <= vars; ++v) f.occ_begin[v] = f.occ_split[v] = f.occ_end[v] = end;
+    f.num_vars = vars;
     return true;
 }
 

@@ -18,6 +18,13 @@ struct formula;
 // clause).
 bool append_clause(formula& f, const int32_t* lits, int32_t count);
 
+// Gives f the variables up to vars (none of them in a clause yet), as a
+// read of a problem line that announces them would, where f has no
+// neighbour lists nor variables listed for their repeats. Else false, and
+// f is as it was. Throws std::bad_alloc when memory runs out (f is then as
+// it was, with room for more).
+bool grow_variables(formula& f, int32_t vars);
+
 // What a removal of appended clauses puts back.
 struct formula_end {
     int32_t num_clauses;

@@ -43,7 +43,7 @@ read_status build_clauses(const clause_store& store, formula& built, std::string
 } // namespace
 
 bool kept_formula::append_added(const clause_store& store) {
-    if (store.clauses() <= clauses_ || store.size() <= numbers_ || store.vars() != built_.num_vars) return false;
+    if (store.clauses() <= clauses_ || store.size() <= numbers_ || !grow_variables(built_, store.vars())) return false;
     const int32_t* at = store.numbers().data() + numbers_;
     for (int64_t c = clauses_; c < store.clauses(); ++c) {
         const int32_t* end = at;

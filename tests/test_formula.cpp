@@ -333,6 +333,22 @@ TEST_F(Formula, ClausesAppendedInPlaceAreThoseOfAFreshRead) {
     for (const std::vector<int>& cl : refused)
         EXPECT_FALSE(append_clause(f, cl.data(), static_cast<int32_t>(cl.size()))) << ::testing::PrintToString(cl);
     EXPECT_EQ(f.num_clauses, clauses);
+
+    // New variables, as a problem line announcing them gives them.
+    ASSERT_TRUE(grow_variables(f, vars + 5));
+    const int over_new[] = {vars + 1, -(vars + 3), 2};
+    ASSERT_TRUE(append_clause(f, over_new, 3));
+    std::string grown = "p cnf " + std::to_string(vars + 5) + " " + std::to_string(f.num_clauses) +
+                        all.substr(all.find('\n')) + std::to_string(vars + 1) + " -" + std::to_string(vars + 3) +
+                        " 2 0\n";
+    formula fresh_grown;
+    solver grown_reader{&fresh_grown};
+    load_ok(grown_reader, grown);
+    ASSERT_EQ(f.num_vars, fresh_grown.num_vars);
+    for (int32_t v = 1; v <= vars + 5; ++v)
+        ASSERT_EQ(var_entries(f, v), var_entries(fresh_grown, v)) << "variable " << v;
+    EXPECT_EQ(clause_entries(f, f.num_clauses - 1), clause_entries(fresh_grown, f.num_clauses - 1));
+
     load_ok(s, "p cnf 4 2\n1 2 3 0\n-2 3 4 0\n"); // small: it has neighbour lists
     const int lits[] = {1, -3, 4};
     EXPECT_FALSE(append_clause(f, lits, 3));

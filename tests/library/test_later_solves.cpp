@@ -157,12 +157,18 @@ TEST(LaterSolvesOfLargeFormulas, AddedClausesAreThoseOfTheFile) {
         add_clauses(s, clauses);
         ASSERT_EQ(brennik_set_seed(s, 3), BRENNIK_OK);
         ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
-        for (const size_t burst : {size_t{10}, size_t{10000}}) {
+        int32_t vars_now = vars;
+        for (const size_t burst : {size_t{10}, size_t{10000}, size_t{3}}) {
             SCOPED_TRACE(std::to_string(burst) + " clauses added");
-            const clause_list added(clauses.begin(), clauses.begin() + static_cast<std::ptrdiff_t>(burst));
+            clause_list added(clauses.begin(), clauses.begin() + static_cast<std::ptrdiff_t>(burst));
+            if (burst == 3) { // over new variables, as an IPASIR caller adds them
+                for (clause_list::size_type i = 0; i < added.size(); ++i)
+                    added[i][0] = vars + 1 + static_cast<int32_t>(i);
+                vars_now = vars + 3;
+            }
             add_clauses(s, added);
             clauses.insert(clauses.end(), added.begin(), added.end());
-            const std::string path = write_file(dimacs(vars, clauses));
+            const std::string path = write_file(dimacs(vars_now, clauses));
             const report program = run_program({path, "3"});
             ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
             expect_same_run(s, program, clauses);
@@ -179,7 +185,7 @@ TEST(LaterSolvesOfLargeFormulas, AddedClausesAreThoseOfTheFile) {
         }
         for (const clause_list* expected : {&with_units, &clauses}) {
             SCOPED_TRACE(expected == &clauses ? "after the assumptions" : "with 3 assumptions");
-            const std::string path = write_file(dimacs(vars, *expected));
+            const std::string path = write_file(dimacs(vars_now, *expected));
             const report program = run_program({path, "3"});
             ASSERT_EQ(brennik_solve(s), BRENNIK_SATISFIABLE) << brennik_error_message(s);
             expect_same_run(s, program, *expected);
