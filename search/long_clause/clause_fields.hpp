@@ -16,41 +16,29 @@ template <bool Records>
 struct clause_fields {
     long_clause_state& l;
 
+    // Clause c's field: the record's member R, or the array A's entry.
+    template <auto R, auto A>
+    auto& field(size_t c) const {
+        if constexpr (Records)
+            return l.clauses[c].*R;
+        else
+            return (l.*A)[c];
+    }
     int32_t& sat_count_of(size_t c) const {
-        if constexpr (Records)
-            return l.clauses[c].sat_count;
-        else
-            return l.sat_count[c];
+        return field<&long_clause_record::sat_count, &long_clause_state::sat_count>(c);
     }
-    int32_t& sat_var_of(size_t c) const {
-        if constexpr (Records)
-            return l.clauses[c].sat_var;
-        else
-            return l.sat_var[c];
-    }
+    int32_t& sat_var_of(size_t c) const { return field<&long_clause_record::sat_var, &long_clause_state::sat_var>(c); }
     int32_t& sat_var2_of(size_t c) const {
-        if constexpr (Records)
-            return l.clauses[c].sat_var2;
-        else
-            return l.sat_var2[c];
+        return field<&long_clause_record::sat_var2, &long_clause_state::sat_var2>(c);
     }
     int32_t& clause_weight_of(size_t c) const {
-        if constexpr (Records)
-            return l.clauses[c].clause_weight;
-        else
-            return l.clause_weight[c];
+        return field<&long_clause_record::clause_weight, &long_clause_state::clause_weight>(c);
     }
     uint64_t& true_mask_of(size_t c) const {
-        if constexpr (Records)
-            return l.clauses[c].true_mask;
-        else
-            return l.true_mask[c];
+        return field<&long_clause_record::true_mask, &long_clause_state::true_mask>(c);
     }
     int32_t& clause_unsat_pos(size_t c) const {
-        if constexpr (Records)
-            return l.clauses[c].index_in_unsat_stack;
-        else
-            return l.index_in_unsat_stack[c];
+        return field<&long_clause_record::index_in_unsat_stack, &long_clause_state::index_in_unsat_stack>(c);
     }
 
     // One literal of clause c became true (delta 1) or false (-1): its bit

@@ -57,6 +57,11 @@ inline void request_line(const void* p) {
 #endif
 }
 
+// The records of clause r's variables, which the neighbour pass reads.
+inline void request_variable_records(solver& s, const clause_record& r) {
+    for (const int32_t x : r.vars) request_line(&s.three_sat.var_records[x]);
+}
+
 // For uniform 3-SAT an occurrence code (clause << 6 | position, position
 // below 8) gives the clause's record word with one shift.
 template <int K>
@@ -89,11 +94,7 @@ template <int K, bool Note, bool Ahead = false>
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k + 1;
-        if constexpr (Ahead) {
-            request_line(&s.three_sat.var_records[r.vars[0]]);
-            request_line(&s.three_sat.var_records[r.vars[1]]);
-            request_line(&s.three_sat.var_records[r.vars[2]]);
-        }
+        if constexpr (Ahead) request_variable_records(s, r);
         row_left_p[left] = static_cast<int32_t>(word);
         left += k == 0;
         row_a_p[ones] = static_cast<int32_t>(word);
@@ -120,11 +121,7 @@ template <int K, bool Note, bool Ahead = false>
         const int32_t k = r.sat_count;
         r.true_var_xor ^= v;
         r.sat_count = k - 1;
-        if constexpr (Ahead) {
-            request_line(&s.three_sat.var_records[r.vars[0]]);
-            request_line(&s.three_sat.var_records[r.vars[1]]);
-            request_line(&s.three_sat.var_records[r.vars[2]]);
-        }
+        if constexpr (Ahead) request_variable_records(s, r);
         row_joined_p[joined] = static_cast<int32_t>(word);
         joined += k == 1;
         row_a_p[twos] = static_cast<int32_t>(word);
